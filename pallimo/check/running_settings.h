@@ -1,0 +1,42 @@
+// pallimo's running settings: the values of "K-PALLIMO" as LoadSettings keeps them in memory
+// and the values derived from them. Loaded once at start on the main thread, changed only by the
+// options dialog; the worker reads them (texts under the lock, see ProxyAndSound()).
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+
+namespace tivoran {
+
+// The five sister programs with SisterFeedOptions, by SisterIndex.
+enum SisterIndex { kBrisolde = 1, kQuastrel = 2, kFerrowind = 3, kCarvelle = 4, kDembrey = 5 };
+
+struct RunningSettings {
+    bool win = false, dkg = false, msg = false, snd = false, mod = false;
+    int in1 = 0, in2 = 0, tm1 = 0, tm2 = 0, tm3 = 0, tm4 = 0, kid = 0;
+    bool ldf = false, lpx = false;
+    bool csv = false, shp = false, dhp = false, chp = false, cvl = false, fwm = false, bv4 = false,
+         qk4 = false, dmj = false, hlp = false;
+    // SisterFeedOptions by SisterIndex (index 0 unused), digit 0 to 3.
+    std::array<std::array<bool, 4>, 6> feed{};
+
+    // Derived schedule values.
+    int normalMinutes = 0, specificMinutes = 0;
+    int windowStart = 0, windowEnd = 0;
+    bool windowWraps = false;
+
+    // Texts that the worker reads while the options dialog may change them.
+    std::string wav() const { std::lock_guard l(textLock_); return wav_; }
+    std::string lpa() const { std::lock_guard l(textLock_); return lpa_; }
+    std::string lpp() const { std::lock_guard l(textLock_); return lpp_; }
+    void setWav(std::string v) { std::lock_guard l(textLock_); wav_ = std::move(v); }
+    void setLpa(std::string v) { std::lock_guard l(textLock_); lpa_ = std::move(v); }
+    void setLpp(std::string v) { std::lock_guard l(textLock_); lpp_ = std::move(v); }
+
+private:
+    mutable std::mutex textLock_;
+    std::string wav_, lpa_, lpp_;
+};
+
+}  // namespace tivoran

@@ -1,0 +1,18 @@
+// The check cycle's text operations on CP932 byte strings with 1-based byte positions. They
+// never fail loudly: a value that is not there is an empty text.
+#pragma once
+
+#include <string>
+
+namespace tivoran {
+
+std::string SafeSubStr(const std::string& text, int position, int count);
+std::string ExtractBetween(const std::string& text, int position, const std::string& opening,
+                           const std::string& closing, bool backward);
+std::string RemoveCommas(std::string text);
+std::string FormatFixed(int value, int width);
+
+// StrToIntDef: the whole text as a decimal integer (optional sign), else `def`.
+int StrToIntDef(const std::string& text, int def);
+
+}  // namespace tivoran

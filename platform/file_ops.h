@@ -1,0 +1,39 @@
+// The file operations that result files and the other data files need. Everything goes through
+// FileOps so that tests can make one operation fail on one path (FailOn).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tivoran::platform {
+
+enum class FileOp { Exists, Size, Delete, Copy, Rename, Create, Write, Read, Flush };
+
+class FileOps {
+public:
+    static bool Exists(const std::string& path);
+    // Size in bytes, -1 when the file cannot be examined.
+    static std::int64_t Size(const std::string& path);
+    // True when the file is gone afterwards (also when it was never there).
+    static bool Delete(const std::string& path);
+    // Copies, overwriting `to`. False on failure.
+    static bool Copy(const std::string& from, const std::string& to);
+    // Renames `from` over `to` in one step (the old `to` is replaced atomically). False on failure.
+    static bool RenameOver(const std::string& from, const std::string& to);
+    // Writes the whole file anew, flushes it to disk and closes it. False on failure.
+    static bool WriteWhole(const std::string& path, const std::string& bytes);
+    // Reads the whole file. False on failure.
+    static bool ReadWhole(const std::string& path, std::string& bytes);
+    // Flushes a file's data to disk (fsync) and, for a rename to last, its folder too.
+    static bool FlushToDisk(const std::string& path);
+
+    // Test seam: from now on `op` on exactly `path` fails. ClearFailures() undoes every FailOn.
+    static void FailOn(FileOp op, const std::string& path);
+    static void ClearFailures();
+    // True when a test asked `op` on `path` to fail; the operations above consult it, and so
+    // must any stream code that writes or reads data files.
+    static bool ShouldFail(FileOp op, const std::string& path);
+};
+
+}  // namespace tivoran::platform

@@ -1,0 +1,64 @@
+// The current user's registry hive, kept in one file that a person can read and edit:
+// $XDG_CONFIG_HOME/QuillmossSoft/user.reg (default ~/.config), UTF-8, in the registry editor's
+// export format:
+//
+//   REGEDIT4
+//
+//   [HKEY_CURRENT_USER\Software\QuillmossSoft\K-PALLIMO]
+//   "win"="1"
+//
+// Every call reads the file anew (pallimo, quendle, sorrick and the sister programs share it);
+// every change is written to a temporary file and renamed over the hive under an exclusive
+// lock, so two processes that write at once lose nothing. Values are REG_SZ text.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tivoran::platform {
+
+// A hive that exists but cannot be read or parsed, or that cannot be written. Never resolved by
+// silently starting over: the caller decides.
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Key paths are relative to HKEY_CURRENT_USER and use backslashes, e.g.
+// "Software\\QuillmossSoft\\K-PALLIMO".
+class RegistryStore {
+public:
+    // The user's hive file.
+    static std::filesystem::path DefaultHivePath();
+    explicit RegistryStore(std::filesystem::path hiveFile = DefaultHivePath());
+
+    // The value, or nullopt when the key or value is missing (a missing hive file is empty).
+    std::optional<std::string> Read(const std::string& key, const std::string& name) const;
+    // Creates the key as needed.
+    void Write(const std::string& key, const std::string& name, const std::string& value);
+    // Removes one value; a missing value is no error. Returns whether it existed.
+    bool Delete(const std::string& key, const std::string& name);
+    // Every value of one key (empty when the key is missing).
+    std::map<std::string, std::string> Values(const std::string& key) const;
+
+    const std::filesystem::path& hiveFile() const { return hive_; }
+
+private:
+    std::filesystem::path hive_;
+};
+
+// The maker's root key and the product subkeys used by all three programs.
+inline constexpr const char* kMakerKey = "Software\\QuillmossSoft";
+
+// ReadRegString of the three programs: the string value `name` of the product key
+// `productKey` ("K-PALLIMO", "CARVELLE", ...) under kMakerKey, or `defaultText` when it is
+// missing or the hive cannot be read.
+std::string ReadRegString(const std::string& productKey, const std::string& name,
+                          const std::string& defaultText);
+// WriteRegString of pallimo: writes a value of "K-PALLIMO". Throws RegistryError on failure.
+void WriteRegString(const std::string& name, const std::string& value);
+
+}  // namespace tivoran::platform
