@@ -54,3 +54,15 @@ struct SharedState {
 };
 
 }  // namespace tivoran
+
+namespace tivoran {
+
+class CheckHost;
+
+// The one instance, like the main window's unit globals.
+SharedState& Shared();
+// The window side the cycle talks to (TForm1 in the program, a recorder in tests).
+CheckHost* Host();
+void SetHost(CheckHost* host);
+
+}  // namespace tivoran
