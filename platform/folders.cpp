@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +29,23 @@ std::string HomeSub(const char* sub) {
 std::mutex g_appDirLock;
 std::string g_appDirOverride;
 
+// A folder of our own for locks and sockets: it must be a real folder (no link) that belongs to
+// this user and that nobody else may enter, or another user could take our locks.
+bool IsPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string MakePrivateFolder(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        ::chmod(dir.c_str(), 0700);
+    return IsPrivateFolder(dir) ? dir : std::string();
+}
+
 }  // namespace
 
 std::string AppDataDir() {
@@ -45,11 +63,16 @@ std::string ConfigDir() {
 std::string RuntimeDir() {
     std::string dir = EnvDir("XDG_RUNTIME_DIR");
     if (dir.empty()) {
-        dir = (std::filesystem::temp_directory_path() / ("tivoran-" + std::to_string(getuid())))
-                  .string();
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+        const std::string uid = std::to_string(::getuid());
+        // The shared temporary folder first; a name there taken by someone else sends us home.
+        dir = MakePrivateFolder(
+            (std::filesystem::temp_directory_path() / ("tivoran-" + uid)).string());
+        if (dir.empty()) {
+            std::string cache = EnvDir("XDG_CACHE_HOME");
+            if (cache.empty()) cache = HomeSub(".cache");
+            if (!cache.empty())
+                dir = MakePrivateFolder(WithSlash(cache) + "tivoran-runtime-" + uid);
+        }
     }
     return WithSlash(dir);
 }

@@ -20,6 +20,8 @@ bool RunOnMainThreadAndWait(const std::function<void()>& step);
 
 class WorkerThread {
 public:
+    // The thread always starts with Resume, also for createSuspended false: a C++ base class
+    // cannot start a virtual Execute before the derived object is complete.
     explicit WorkerThread(bool createSuspended);
     virtual ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -44,6 +46,8 @@ protected:
 
 private:
     void Run();
+    std::atomic<bool> started_{false};
+    bool freeAfterRun_ = false;  // FreeOnTerminate as it was at Resume
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     std::thread thread_;

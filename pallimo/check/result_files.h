@@ -28,4 +28,18 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
 // told to terminate. Throws std::runtime_error when the file cannot be opened or read.
 void ReloadDrawTable(const platform::WorkerThread* thread, Game game);
 
+// The UrlTable entry of a game's FullResultFile: 2, 4, 6, 8, or the next odd one for the
+// second server.
+int FullResultFileEntry(Game game, bool secondServer);
+
+// TableBusy. The worker waits for the flag (looking again every kTableBusyRetryMs, without a
+// limit, because the export that holds it always ends); the CSV export refuses at once.
+inline constexpr int kTableBusyRetryMs = 1000;
+// How the worker sleeps between attempts; empty means a real sleep. Tests pass their own.
+using SleepFunction = std::function<void(int milliseconds)>;
+void TakeTableBusyWaiting(Game game, const SleepFunction& sleep = {});
+// One test-and-set: true when the caller now holds the flag.
+bool TryTakeTableBusy(Game game);
+void ReleaseTableBusy(Game game);
+
 }  // namespace tivoran

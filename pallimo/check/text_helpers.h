@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tivoran {
 
@@ -14,5 +15,10 @@ std::string FormatFixed(int value, int width);
 
 // StrToIntDef: the whole text as a decimal integer (optional sign), else `def`.
 int StrToIntDef(const std::string& text, int def);
+
+// SafeSubStr and StrToIntDef on views, for loops over many fields (nothing is copied). The
+// view returned by SafeSubView points into `text`.
+std::string_view SafeSubView(std::string_view text, int position, int count);
+int StrToIntDefView(std::string_view text, int def);
 
 }  // namespace tivoran

@@ -1,0 +1,153 @@
+// What ReloadDrawTable and the text helpers cost beside the floor of just reading the same
+// bytes. Each benchmark reports us_per_op, floor_us and x_floor (how many floors one run costs).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <numeric>
+#include <string>
+
+#include "pallimo/check/record_layout.h"
+#include "pallimo/check/result_files.h"
+#include "pallimo/check/shared_state.h"
+#include "pallimo/check/text_helpers.h"
+#include "platform/cp932.h"
+#include "platform/file_ops.h"
+
+namespace {
+using namespace tivoran;
+using Clock = std::chrono::steady_clock;
+
+// Microseconds of one run of `op`: the best mean over a few batches.
+double MicrosPerRun(const std::function<void()>& op) {
+    double best = 1e300;
+    for (int batch = 0; batch < 7; ++batch) {
+        int runs = 0;
+        const auto start = Clock::now();
+        auto now = start;
+        do {
+            op();
+            ++runs;
+            now = Clock::now();
+        } while (now - start < std::chrono::milliseconds(15));
+        best =
+            std::min(best, std::chrono::duration<double, std::micro>(now - start).count() / runs);
+    }
+    return best;
+}
+
+// Runs `op` as the benchmark's body and sets the counters against `floor`.
+void RunAgainstFloor(benchmark::State& state, const std::function<void()>& op,
+                     const std::function<void()>& floor) {
+    const double floorUs = MicrosPerRun(floor);
+    const auto start = Clock::now();
+    for (auto _ : state) op();
+    const double opUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    state.counters["us_per_op"] = opUs;
+    state.counters["floor_us"] = floorUs;
+    state.counters["x_floor"] = opUs / floorUs;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    platform::FileOps::ReadWhole(path, bytes);
+    return bytes;
+}
+
+// The floor: open the file and read its bytes into a buffer that is kept between runs.
+void ReadInto(const std::string& path, std::string& buffer) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    buffer.resize(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+std::int64_t SumBytes(const std::string& text) {
+    return std::accumulate(text.begin(), text.end(), std::int64_t{0}, [](std::int64_t a, char c) {
+        return a + static_cast<unsigned char>(c);
+    });
+}
+
+// --- ReloadDrawTable of the real histories ---
+
+void BM_ReloadDrawTable(benchmark::State& state) {
+    const Game game = kAllGames[static_cast<std::size_t>(state.range(0))];
+    Shared().dataDir = std::string(TIVORAN_DATA_DIR) + "/";
+    const std::string path = Shared().dataDir + ResultFileName(game);
+    state.SetLabel(GameName(game));
+    RunAgainstFloor(
+        state, [&] { ReloadDrawTable(nullptr, game); },
+        [&, buffer = std::string()]() mutable { ReadInto(path, buffer); });
+    state.counters["draws"] = Shared().drawCount[Index(game)].load();
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ReadFile(path).size()));
+}
+BENCHMARK(BM_ReloadDrawTable)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// --- text helpers on a bank-like page of about 60 KB ---
+
+// Result rows in the bank's markup, CP932 with double-byte labels, lower-case links, and the
+// game's button image near the end behind two hundred links.
+const std::string& Page() {
+    static const std::string page = [] {
+        const std::string yen = platform::Utf8ToCp932("円");
+        const std::string round = platform::Utf8ToCp932("第回抽せん結果");
+        std::string html = "<html><head><title>" + round + "</title></head><body>\n<table>\n";
+        for (int row = 0; html.size() < 60 * 1024 - 200; ++row) {
+            html += "<tr><th>" + round + "</th><td class=\"num\"><STRONG>" + FormatFixed(row, 4) +
+                    "</STRONG></TD><td class=\"yen\">" + std::to_string(row * 1000) + yen +
+                    "</td></tr>\n";
+            if (row % 3 == 0)
+                html += "<a href=\"/takarakuji/loto/result" + std::to_string(row) + ".html\">" +
+                        round + "</a>\n";
+        }
+        html +=
+            "</table><a href=\"/takarakuji/numbers/numbers3.html\"><IMG SRC=\"btn_n3.gif\">"
+            "</a></body></html>\n";
+        return html;
+    }();
+    return page;
+}
+
+void BM_ExtractBetweenForward(benchmark::State& state) {
+    const std::string& page = Page();
+    RunAgainstFloor(
+        state,
+        [&] { benchmark::DoNotOptimize(ExtractBetween(page, 1, "<IMG SRC=\"", "\"", false)); },
+        [&] { benchmark::DoNotOptimize(SumBytes(page)); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(BM_ExtractBetweenForward)->Unit(benchmark::kMicrosecond);
+
+void BM_ExtractBetweenBackward(benchmark::State& state) {
+    const std::string& page = Page();
+    const int image = static_cast<int>(page.find("<IMG SRC")) + 1;
+    RunAgainstFloor(
+        state,
+        [&] { benchmark::DoNotOptimize(ExtractBetween(page, image, "HREF=\"", "\"", true)); },
+        [&] { benchmark::DoNotOptimize(SumBytes(page)); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(BM_ExtractBetweenBackward)->Unit(benchmark::kMicrosecond);
+
+// The page cut into consecutive 35-byte fields, as a FullResultFile is cut into records.
+void BM_SafeSubStrWholePage(benchmark::State& state) {
+    const std::string& page = Page();
+    const int length = static_cast<int>(page.size());
+    RunAgainstFloor(
+        state,
+        [&] {
+            for (int position = 1; position + 34 <= length; position += 35)
+                benchmark::DoNotOptimize(SafeSubStr(page, position, 35));
+        },
+        [&] { benchmark::DoNotOptimize(SumBytes(page)); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(BM_SafeSubStrWholePage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

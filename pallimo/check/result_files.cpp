@@ -1,0 +1,228 @@
+// A ResultFile is never missing or half written: every change writes the "tmp_" twin, flushes
+// it to disk and renames it over the ResultFile in one step. A failure or a termination request
+// at any point leaves the old file as it was and deletes the twin.
+#include "pallimo/check/result_files.h"
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "pallimo/check/check_host.h"
+#include "pallimo/check/record_layout.h"
+#include "pallimo/check/shared_state.h"
+#include "pallimo/check/text_helpers.h"
+#include "platform/file_ops.h"
+#include "platform/thread.h"
+
+namespace tivoran {
+using platform::FileOp;
+using platform::FileOps;
+
+namespace {
+
+constexpr int kIncompleteBulkDataNotice = 108;
+constexpr char kLineEnd[] = "\r\n";
+
+bool StopRequested(const platform::WorkerThread* thread) {
+    return thread != nullptr && thread->Terminated();
+}
+
+std::string DataPath(const std::string& fileName) {
+    return Shared().dataDir + fileName;
+}
+
+void ShowNotice(int kind) {
+    if (CheckHost* host = Host()) host->ShowNotice(kind, 0);
+}
+
+// A FullResultFile is accepted only as records: every one all digits and record i holding
+// draw i + 1. An error page or a cut or shuffled file would otherwise replace good draws.
+bool IsDrawSequence(std::string_view text, std::size_t records, std::size_t length) {
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::string_view record = text.substr(i * length, length);
+        for (char c : record)
+            if (c < '0' || c > '9') return false;
+        if (StrToIntDefView(record.substr(0, 4), -1) != static_cast<long long>(i) + 1) return false;
+    }
+    return true;
+}
+
+enum class WriteOutcome { Written, Failed, Stopped };
+
+// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin.
+WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& twin,
+                       std::string_view text, std::size_t records, std::size_t length) {
+    if (FileOps::ShouldFail(FileOp::Create, twin)) return WriteOutcome::Failed;
+    std::ofstream out(twin, std::ios::binary | std::ios::trunc);
+    if (!out) return WriteOutcome::Failed;
+
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    std::string block;
+    block.reserve(kBlockBytes + length + 2);
+    auto writeBlock = [&] {
+        if (block.empty()) return true;
+        if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+        return static_cast<bool>(out);
+    };
+    for (std::size_t i = 0; i < records; ++i) {
+        if (StopRequested(thread)) return WriteOutcome::Stopped;
+        block.append(text.substr(i * length, length));
+        block.append(kLineEnd);
+        if (block.size() >= kBlockBytes && !writeBlock()) return WriteOutcome::Failed;
+    }
+    if (!writeBlock()) return WriteOutcome::Failed;
+    out.close();
+    return out ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+// Opens the existing twin, moves to its end and writes the record and CR LF.
+bool AppendToTwin(const std::string& twin, const std::string& record) {
+    if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
+    std::fstream file(twin, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file) return false;
+    file.seekp(0, std::ios::end);
+    const std::string line = record + kLineEnd;
+    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int FullResultFileEntry(Game game, bool secondServer) {
+    return 2 + 2 * Index(game) + (secondServer ? 1 : 0);
+}
+
+bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool secondServer,
+                        const TextDownloader& download) {
+    SharedState& shared = Shared();
+    const auto length = static_cast<std::size_t>(RecordLength(game));
+    const long long storedCount = shared.drawCount[Index(game)].load();
+    const std::string url = shared.urlTable.Entry(FullResultFileEntry(game, secondServer));
+
+    std::string text;
+    try {
+        text = download(url);
+    } catch (...) {
+        return false;
+    }
+    // Records may arrive with or without line breaks between them.
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    if (text.empty()) return false;
+
+    // A trailing part shorter than a record is ignored.
+    const std::size_t records = text.size() / length;
+    if (storedCount >= static_cast<long long>(records) && !shared.forceUpdate.load()) return false;
+    if (records == 0) return false;  // ForceUpdate with not one record: nothing to write
+    if (!IsDrawSequence(text, records, length)) return false;
+
+    const std::string twin = DataPath(TwinFileName(game));
+    const std::string resultFile = DataPath(ResultFileName(game));
+    FileOps::Delete(twin);
+    WriteOutcome outcome;
+    try {
+        outcome = WriteTwin(thread, twin, text, records, length);
+    } catch (...) {
+        outcome = WriteOutcome::Failed;
+    }
+    if (outcome == WriteOutcome::Written && !FileOps::FlushToDisk(twin))
+        outcome = WriteOutcome::Failed;
+    if (outcome == WriteOutcome::Stopped) {
+        // A partial twin would lose draws: keep the old file.
+        FileOps::Delete(twin);
+        return false;
+    }
+    if (outcome == WriteOutcome::Failed || !FileOps::RenameOver(twin, resultFile)) {
+        ShowNotice(kIncompleteBulkDataNotice);
+        FileOps::Delete(twin);
+        return false;
+    }
+    FileOps::FlushToDisk(resultFile);  // makes the rename itself last; the file is in place
+    return true;
+}
+
+bool AppendResultRecord(Game game, const std::string& record, int* failureDetail) {
+    // MiniLOTO's updater reports its failures one number higher.
+    const int offset = game == Game::MiniLoto ? 1 : 0;
+    const int writeFailure = 10 + offset;
+    const int replaceFailure = 11 + offset;
+    const std::string twin = DataPath(TwinFileName(game));
+    const std::string resultFile = DataPath(ResultFileName(game));
+    auto fail = [&](int detail) {
+        if (failureDetail) *failureDetail = detail;
+        FileOps::Delete(twin);
+        return false;
+    };
+
+    // A record of another length would shift every later record of the file.
+    if (record.size() != static_cast<std::size_t>(RecordLength(game))) return fail(writeFailure);
+    FileOps::Delete(twin);
+    bool appended = false;
+    try {
+        appended = FileOps::Copy(resultFile, twin) && AppendToTwin(twin, record) &&
+                   FileOps::FlushToDisk(twin);
+    } catch (...) {
+        appended = false;
+    }
+    if (!appended) return fail(writeFailure);
+    if (!FileOps::RenameOver(twin, resultFile)) return fail(replaceFailure);
+    FileOps::FlushToDisk(resultFile);
+    ++Shared().drawCount[Index(game)];
+    return true;
+}
+
+void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
+    SharedState& shared = Shared();
+    const std::string path = DataPath(ResultFileName(game));
+    if (FileOps::ShouldFail(FileOp::Read, path)) throw std::runtime_error("cannot read " + path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) throw std::runtime_error("cannot read " + path);
+
+    // Only whole records count: a trailing partial record, or a last one without CR LF, not.
+    const auto stored = static_cast<std::size_t>(StoredRecordLength(game));
+    const auto count = static_cast<std::size_t>(size) / stored;
+    shared.drawCount[Index(game)].store(static_cast<int>(count));
+    DrawTable& table = shared.drawTables[Index(game)];
+    // Rows that a termination request leaves unread hold zeros of the game's width, so that
+    // a reader never meets a row shorter than the layout.
+    table.assign(count, DrawRecord(RecordFields(game).size(), 0));
+
+    constexpr std::size_t kChunkRecords = 2048;
+    std::string chunk;
+    for (std::size_t done = 0; done < count && !StopRequested(thread);) {
+        const std::size_t take = std::min(kChunkRecords, count - done);
+        chunk.resize(take * stored);
+        if (!in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())))
+            throw std::runtime_error("cannot read " + path);
+        for (std::size_t i = 0; i < take && !StopRequested(thread); ++i, ++done)
+            ParseResultRecord(game, std::string_view(chunk).substr(i * stored, stored),
+                              table[count - 1 - done]);
+    }
+}
+
+void TakeTableBusyWaiting(Game game, const SleepFunction& sleep) {
+    TableBusyFlag& flag = Shared().tableBusy[Index(game)];
+    while (!flag.TryTake()) {
+        if (sleep)
+            sleep(kTableBusyRetryMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(kTableBusyRetryMs));
+    }
+}
+
+bool TryTakeTableBusy(Game game) {
+    return Shared().tableBusy[Index(game)].TryTake();
+}
+
+void ReleaseTableBusy(Game game) {
+    Shared().tableBusy[Index(game)].Release();
+}
+
+}  // namespace tivoran

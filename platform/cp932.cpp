@@ -1,0 +1,187 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace tivoran::platform {
+namespace {
+
+constexpr std::string_view kCp932Replacement = "?";
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// One iconv descriptor for one conversion run; CP932 and UTF-8 keep no shift state, so a
+// descriptor needs no reset between characters.
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    enum class Stop { Done, BadSequence, Incomplete };
+
+    // Converts as much of `in` as iconv accepts and appends it to `out`; `in` is advanced past
+    // what was consumed. Stops at the first byte iconv refuses.
+    Stop Run(std::string_view& in, std::string& out) {
+        if (!ok()) return RunAsciiOnly(in, out);
+        char buffer[4096];
+        while (!in.empty()) {
+            char* src = const_cast<char*>(in.data());
+            std::size_t srcLeft = in.size();
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            const int err = errno;
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            in.remove_prefix(in.size() - srcLeft);
+            if (rc != static_cast<std::size_t>(-1)) return Stop::Done;
+            if (err == E2BIG) continue;
+            return err == EINVAL ? Stop::Incomplete : Stop::BadSequence;
+        }
+        return Stop::Done;
+    }
+
+  private:
+    // Without a converter (a broken installation) ASCII still passes and every other byte is
+    // refused, so the callers' replacement keeps the promise never to fail.
+    static Stop RunAsciiOnly(std::string_view& in, std::string& out) {
+        while (!in.empty() && static_cast<unsigned char>(in[0]) < 0x80) {
+            out += in[0];
+            in.remove_prefix(1);
+        }
+        return in.empty() ? Stop::Done : Stop::BadSequence;
+    }
+
+    iconv_t cd_;
+};
+
+// Length a UTF-8 sequence announces by its first byte; 0 for a byte that cannot start one.
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+bool IsUtf8Continuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Bytes to drop for one refused UTF-8 character: the whole sequence when it is well formed
+// (a character CP932 lacks), else just the bytes up to the first one that breaks it.
+std::size_t RefusedUtf8Length(std::string_view in) {
+    const std::size_t want = Utf8SequenceLength(static_cast<unsigned char>(in[0]));
+    if (want == 0) return 1;
+    std::size_t n = 1;
+    while (n < want && n < in.size() && IsUtf8Continuation(static_cast<unsigned char>(in[n]))) ++n;
+    return n;
+}
+
+// Length of a UTF-8 sequence at the end of `in` that was cut off by the end of a chunk (0 when
+// the text ends on a whole character or on a byte that can never be completed).
+std::size_t IncompleteUtf8Tail(std::string_view in) {
+    const std::size_t look = in.size() < 3 ? in.size() : 3;
+    for (std::size_t back = 1; back <= look; ++back) {
+        const auto byte = static_cast<unsigned char>(in[in.size() - back]);
+        if (IsUtf8Continuation(byte)) continue;
+        const std::size_t want = Utf8SequenceLength(byte);
+        return want > back ? back : 0;
+    }
+    return 0;
+}
+
+// Converts whole characters of `in`; with `final` unset a cut-off tail is left unconsumed and
+// its length returned, with `final` set it becomes a replacement.
+std::size_t Utf8ToCp932Into(std::string_view in, std::string& out, bool final) {
+    const std::size_t keep = final ? 0 : IncompleteUtf8Tail(in);
+    in.remove_suffix(keep);
+    Converter conv("CP932", "UTF-8");
+    while (!in.empty()) {
+        // Incomplete can only mean a malformed tail here: a cut-off one was held back above.
+        if (conv.Run(in, out) == Converter::Stop::Done) break;
+        out += kCp932Replacement;
+        in.remove_prefix(RefusedUtf8Length(in));
+    }
+    return keep;
+}
+
+bool IsCp932TrailByte(unsigned char byte) {
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+}  // namespace
+
+bool IsCp932LeadByte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    Utf8ToCp932Into(utf8, out, true);
+    return out;
+}
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+    std::string out;
+    out.reserve(cp932.size() + cp932.size() / 2);
+    Converter conv("UTF-8", "CP932");
+    while (!cp932.empty()) {
+        if (conv.Run(cp932, out) == Converter::Stop::Done) break;
+        // A byte pair with a proper trail byte is one unknown character; otherwise only the
+        // refused byte goes, so that the next byte (often plain ASCII) survives.
+        const auto lead = static_cast<unsigned char>(cp932[0]);
+        const bool pair = IsCp932LeadByte(lead) && cp932.size() >= 2 &&
+                          IsCp932TrailByte(static_cast<unsigned char>(cp932[1]));
+        out += kUtf8Replacement;
+        cp932.remove_prefix(pair ? 2 : 1);
+    }
+    return out;
+}
+
+std::string Utf8ToCp932Decoder::Feed(std::string_view chunk) {
+    std::string in = pending_;
+    in.append(chunk);
+    std::string out;
+    const std::size_t keep = Utf8ToCp932Into(in, out, false);
+    pending_ = in.substr(in.size() - keep);
+    return out;
+}
+
+std::string Utf8ToCp932Decoder::Finish() {
+    std::string out;
+    Utf8ToCp932Into(pending_, out, true);
+    pending_.clear();
+    return out;
+}
+
+int AnsiPos(std::string_view sub, std::string_view text) {
+    if (sub.empty() || sub.size() > text.size()) return 0;
+    std::size_t i = 0;
+    while (i + sub.size() <= text.size()) {
+        if (text.compare(i, sub.size(), sub) == 0) return static_cast<int>(i) + 1;
+        i += IsCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+    }
+    return 0;
+}
+
+std::string AnsiUpperCase(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if (IsCp932LeadByte(byte)) {
+            ++i;  // the trail byte may look like a letter; it is not one
+        } else if (byte >= 'a' && byte <= 'z') {
+            out[i] = static_cast<char>(byte - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+}  // namespace tivoran::platform

@@ -1,0 +1,62 @@
+#include "platform/deliverable_settings.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+
+namespace tivoran::platform {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string Get(const std::map<std::string, std::string>& all, const char* key) {
+    const auto it = all.find(key);
+    return it == all.end() ? std::string() : it->second;
+}
+
+}  // namespace
+
+std::string DeliverableSettingsPath() {
+    const char* named = std::getenv("TIVORAN_CONF");
+    if (named && *named) return named;
+    return AppDir() + "tivoran.conf";
+}
+
+DeliverableSettings ParseDeliverableSettings(const std::string& text) {
+    DeliverableSettings settings;
+    std::string_view rest(text);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // an editor's byte-order mark
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = Trimmed(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;  // not a setting
+        const std::string_view key = Trimmed(line.substr(0, eq));
+        if (key.empty()) continue;
+        settings.all[std::string(key)] = std::string(Trimmed(line.substr(eq + 1)));
+    }
+    settings.mainServer = Get(settings.all, "MainServer");
+    settings.mirrorServer = Get(settings.all, "MirrorServer");
+    settings.mirrorAccount = Get(settings.all, "MirrorAccount");
+    settings.productPageUrl = Get(settings.all, "ProductPageUrl");
+    settings.bankPageUrl = Get(settings.all, "BankPageUrl");
+    settings.makerHomeUrl = Get(settings.all, "MakerHomeUrl");
+    return settings;
+}
+
+DeliverableSettings LoadDeliverableSettings() {
+    std::string text;
+    if (!FileOps::ReadWhole(DeliverableSettingsPath(), text)) return {};
+    return ParseDeliverableSettings(text);
+}
+
+}  // namespace tivoran::platform

@@ -1,0 +1,175 @@
+#include "platform/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace tivoran::platform {
+namespace {
+
+std::mutex g_failLock;
+std::set<std::pair<FileOp, std::string>> g_failures;
+// Lets every ordinary call skip the lock when no test asked for failures.
+std::atomic<bool> g_anyFailures{false};
+
+// Closes a descriptor on every path.
+class Fd {
+  public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded (it can report a late write error).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SyncFolder(const std::string& path) {
+    Fd dir(OpenRetrying(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir.ok()) return false;
+    // Some file systems cannot sync a folder at all; that is not a failure of ours.
+    return ::fsync(dir.get()) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+}  // namespace
+
+bool FileOps::Exists(const std::string& path) {
+    if (ShouldFail(FileOp::Exists, path)) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::int64_t FileOps::Size(const std::string& path) {
+    if (ShouldFail(FileOp::Size, path)) return -1;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool FileOps::Delete(const std::string& path) {
+    if (ShouldFail(FileOp::Delete, path)) return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool FileOps::Copy(const std::string& from, const std::string& to) {
+    if (ShouldFail(FileOp::Copy, from) || ShouldFail(FileOp::Copy, to)) return false;
+    std::string bytes;
+    {
+        Fd in(OpenRetrying(from.c_str(), O_RDONLY));
+        if (!in.ok() || !ReadAll(in.get(), bytes)) return false;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    Fd out(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
+    if (!out.ok()) return false;
+    if (!WriteAll(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0) return false;
+    return out.Close();
+}
+
+bool FileOps::RenameOver(const std::string& from, const std::string& to) {
+    if (ShouldFail(FileOp::Rename, from) || ShouldFail(FileOp::Rename, to)) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileOps::WriteWhole(const std::string& path, const std::string& bytes) {
+    if (ShouldFail(FileOp::Create, path)) return false;
+    Fd out(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!out.ok()) return false;
+    // A failing write leaves the file as a real full disk would: created, but short.
+    if (ShouldFail(FileOp::Write, path)) return false;
+    if (!WriteAll(out.get(), bytes.data(), bytes.size())) return false;
+    if (ShouldFail(FileOp::Flush, path) || ::fsync(out.get()) != 0) return false;
+    return out.Close();
+}
+
+bool FileOps::ReadWhole(const std::string& path, std::string& bytes) {
+    if (ShouldFail(FileOp::Read, path)) return false;
+    Fd in(OpenRetrying(path.c_str(), O_RDONLY));
+    return in.ok() && ReadAll(in.get(), bytes);
+}
+
+bool FileOps::FlushToDisk(const std::string& path) {
+    if (ShouldFail(FileOp::Flush, path)) return false;
+    {
+        Fd file(OpenRetrying(path.c_str(), O_RDONLY));
+        if (!file.ok() || ::fsync(file.get()) != 0) return false;
+    }
+    return SyncFolder(path);
+}
+
+void FileOps::FailOn(FileOp op, const std::string& path) {
+    std::lock_guard lock(g_failLock);
+    g_failures.emplace(op, path);
+    g_anyFailures.store(true);
+}
+
+void FileOps::ClearFailures() {
+    std::lock_guard lock(g_failLock);
+    g_failures.clear();
+    g_anyFailures.store(false);
+}
+
+bool FileOps::ShouldFail(FileOp op, const std::string& path) {
+    if (!g_anyFailures.load()) return false;
+    std::lock_guard lock(g_failLock);
+    return g_failures.count({op, path}) != 0;
+}
+
+}  // namespace tivoran::platform

@@ -1,0 +1,171 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace tivoran::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the transfer loop wakes to test the stop request and the receive time-out.
+constexpr int kPollMs = 20;
+constexpr long kMaxRedirects = 5;
+// Only web addresses: a server's redirect must never reach a local file or another protocol.
+constexpr const char* kWebProtocols = "http,https";
+
+struct Transfer {
+    const HttpOptions& options;
+    const std::function<bool()>& shouldStop;
+    const std::function<void(const char*, std::size_t)>& onChunk;
+    bool stopped = false;
+    Clock::time_point lastActivity = Clock::now();
+
+    bool StopRequested() {
+        if (!stopped && shouldStop && shouldStop()) stopped = true;
+        return stopped;
+    }
+};
+
+std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return size * count;
+}
+
+// Hands the body on in pieces of at most readSize bytes, asking before every piece whether to
+// go on; a stop keeps what was handed on and ends the transfer (any count short of `count`).
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = Clock::now();
+    const std::size_t total = size * count;
+    const std::size_t piece = std::max<std::size_t>(t->options.readSize, 1);
+    for (std::size_t done = 0; done < total; done += piece) {
+        if (t->StopRequested()) return 0;
+        if (t->onChunk) t->onChunk(data + done, std::min(piece, total - done));
+    }
+    return total;
+}
+
+bool Connected(CURL* easy) {
+    curl_off_t connectTime = 0;
+    return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK &&
+           connectTime > 0;
+}
+
+void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, curl_slist* headers,
+                Transfer* transfer) {
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, options.agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    switch (options.proxyMode) {
+        case ProxyMode::Preconfigured:
+            break;  // libcurl's own: the proxy environment variables
+        case ProxyMode::Named:
+            curl_easy_setopt(easy, CURLOPT_PROXY, options.proxy.c_str());
+            curl_easy_setopt(easy, CURLOPT_NOPROXY, "");  // no bypass list
+            break;
+        case ProxyMode::Direct:
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");  // also ignores the environment
+            break;
+    }
+}
+
+enum class Outcome { Done, ConnectFailed, Failed };
+
+// One attempt through a multi handle, so that the stop request and the receive time-out are
+// tested every few milliseconds even while the server sends nothing.
+Outcome RunAttempt(CURL* easy, Transfer& transfer) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return Outcome::Failed;
+    curl_multi_add_handle(multi, easy);
+    const auto start = Clock::now();
+    const auto timeout = std::chrono::milliseconds(transfer.options.timeoutMs);
+    transfer.lastActivity = start;
+    CURLcode code = CURLE_OK;
+    bool finished = false, timedOut = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg == CURLMSG_DONE) {
+                code = msg->data.result;
+                finished = true;
+            }
+        }
+        if (finished || running == 0) break;
+        if (transfer.StopRequested()) break;
+        const auto now = Clock::now();
+        // Until the connection stands the connect time-out applies (libcurl's); from then on
+        // the receive time-out counts from the last header or body byte.
+        if (!Connected(easy) && now - start < timeout) transfer.lastActivity = now;
+        if (now - transfer.lastActivity >= timeout) {
+            timedOut = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    if (transfer.stopped || timedOut) return Outcome::Failed;
+    if (!finished) return Outcome::Failed;
+    if (code == CURLE_COULDNT_CONNECT || (code == CURLE_OPERATION_TIMEDOUT && !Connected(easy)))
+        return Outcome::ConnectFailed;
+    return code == CURLE_OK ? Outcome::Done : Outcome::Failed;
+}
+
+}  // namespace
+
+void InitHttp() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HttpResult HttpGet(const std::string& url, const HttpOptions& options,
+                   const std::function<bool()>& shouldStop,
+                   const std::function<void(const char* data, std::size_t size)>& onChunk) {
+    HttpResult result;
+    if (url.empty() || (shouldStop && shouldStop())) return result;
+    InitHttp();
+    CURL* easy = curl_easy_init();
+    if (!easy) return result;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+
+    Transfer transfer{options, shouldStop, onChunk};
+    SetOptions(easy, url, options, headers, &transfer);
+    // A refused or timed-out connection is tried again; nothing has been delivered then.
+    for (int attempt = 0;; ++attempt) {
+        const Outcome outcome = RunAttempt(easy, transfer);
+        if (outcome != Outcome::ConnectFailed || attempt >= options.connectRetries ||
+            transfer.StopRequested())
+            break;
+    }
+
+    long status = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        result.status = status;
+    result.opened = result.status > 0;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        result.contentLength = length;
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    return result;
+}
+
+}  // namespace tivoran::platform
