@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/http.h"
+
 namespace tivoran {
 namespace platform {
 class WorkerThread;
@@ -13,5 +15,11 @@ class WorkerThread;
 // fromUtf8 converts the received bytes from UTF-8 to CP932.
 std::string DownloadText(const platform::WorkerThread* thread, const std::string& url,
                          bool fromUtf8);
+
+// The options DownloadText uses now: the program's name as agent, the proxy settings, the
+// time-outs and retries.
+platform::HttpOptions DownloadOptions();
+// Shortens the time-out of every download (tests of stalled servers); 0 restores 5000 ms.
+void SetDownloadTimeoutForTesting(long timeoutMs);
 
 }  // namespace tivoran

@@ -1,0 +1,87 @@
+#include "pallimo/check/download.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+
+#include "pallimo/check/shared_state.h"
+#include "platform/cp932.h"
+#include "platform/folders.h"
+#include "platform/thread.h"
+
+namespace tivoran {
+namespace {
+
+constexpr long kTimeoutMs = 5000;
+constexpr int kConnectRetries = 5;
+constexpr std::size_t kReadSize = 1024;
+
+std::atomic<long> g_timeoutOverrideMs{0};
+
+bool IsTerminated(const platform::WorkerThread* thread) {
+    return thread != nullptr && thread->Terminated();
+}
+
+// Removes every `c` from the first on; once the thread is told to terminate the rest stays as
+// it is, line breaks included.
+void RemoveEvery(std::string& text, char c, const platform::WorkerThread* thread) {
+    std::size_t kept = 0;
+    bool stopped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == c && !stopped) {
+            if (!IsTerminated(thread)) continue;
+            stopped = true;
+        }
+        text[kept++] = text[i];
+    }
+    text.resize(kept);
+}
+
+}  // namespace
+
+platform::HttpOptions DownloadOptions() {
+    platform::HttpOptions options;
+    options.agent = std::filesystem::path(platform::ProgramPath()).stem().string();
+    const RunningSettings& settings = Shared().settings;
+    if (settings.ldf) {
+        options.proxyMode = platform::ProxyMode::Preconfigured;
+    } else if (settings.lpx) {
+        options.proxyMode = platform::ProxyMode::Named;
+        options.proxy = settings.lpa() + ":" + settings.lpp();
+    } else {
+        options.proxyMode = platform::ProxyMode::Direct;
+    }
+    const long override = g_timeoutOverrideMs.load();
+    options.timeoutMs = override > 0 ? override : kTimeoutMs;
+    options.connectRetries = kConnectRetries;
+    options.readSize = kReadSize;
+    return options;
+}
+
+void SetDownloadTimeoutForTesting(long timeoutMs) {
+    g_timeoutOverrideMs.store(timeoutMs);
+}
+
+std::string DownloadText(const platform::WorkerThread* thread, const std::string& url,
+                         bool fromUtf8) {
+    if (url.empty()) return {};
+    std::string text;
+    platform::Utf8ToCp932Decoder decoder;
+    const platform::HttpResult result = platform::HttpGet(
+        url, DownloadOptions(), [thread] { return IsTerminated(thread); },
+        [&](const char* data, std::size_t size) {
+            // A zero byte ends what is taken of this piece.
+            const std::size_t length = strnlen(data, size);
+            if (fromUtf8)
+                text += decoder.Feed(std::string_view(data, length));
+            else
+                text.append(data, length);
+        });
+    if (!result.opened) return {};
+    if (fromUtf8) text += decoder.Finish();
+    RemoveEvery(text, '\r', thread);
+    RemoveEvery(text, '\n', thread);
+    return text;
+}
+
+}  // namespace tivoran

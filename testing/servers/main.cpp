@@ -1,0 +1,72 @@
+// tivoran-servers: the maker's servers (and the bank's site) on loopback for the demo.
+//   tivoran-servers --conf-out FILE [--behind N] [--data DIR]
+// Writes a tivoran.conf that points the programs at the servers and runs until SIGTERM/SIGINT.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <string>
+
+#include "testing/servers/bank_site.h"
+#include "testing/servers/maker_site.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: tivoran-servers --conf-out FILE [--behind N] [--data DIR]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tivoran::testing;
+    std::string confOut, dataDir;
+    int behind = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        if (arg == "--conf-out")
+            confOut = argv[++i];
+        else if (arg == "--behind")
+            behind = std::atoi(argv[++i]);
+        else if (arg == "--data")
+            dataDir = argv[++i];
+        else
+            return Usage();
+    }
+    if (confOut.empty() || behind < 0) return Usage();
+
+    // The servers' threads must not take the stop signals: main waits for them below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        MakerSite maker("quillmoss", dataDir);
+        for (MakerGame game : {kLoto6, kMiniLoto, kNumbers4, kNumbers3})
+            maker.SetDrawsBehind(game, std::min(behind, maker.TotalDraws(game)));
+
+        // The bank lists up to the newest draw, so a check brings the files the last steps.
+        BankSite bank(dataDir);
+        maker.SetBankEntryPages(bank.EntryUrls());
+
+        std::map<std::string, std::string> extraConf;
+        extraConf["BankPageUrl"] = bank.server().Url("/index.html");
+        WriteMakerConf(confOut, maker, extraConf);
+        std::printf("main server %s, mirror server %s, conf %s\n", maker.main().hostPort().c_str(),
+                    maker.mirror().hostPort().c_str(), confOut.c_str());
+        std::printf("bank site %s\n", bank.server().hostPort().c_str());
+        std::fflush(stdout);
+
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tivoran-servers: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
