@@ -1,5 +1,7 @@
 #include "pallimo/check/shared_state.h"
 
+#include <new>
+
 #include "pallimo/check/check_host.h"
 
 namespace tivoran {
@@ -15,5 +17,12 @@ CheckHost* g_host = nullptr;
 
 CheckHost* Host() { return g_host; }
 void SetHost(CheckHost* host) { g_host = host; }
+
+void ResetSharedState() {
+    // Made anew in place, so that fields added later are reset too.
+    SharedState& state = Shared();
+    state.~SharedState();
+    new (&state) SharedState();
+}
 
 }  // namespace tivoran

@@ -49,6 +49,9 @@ struct SharedState {
     std::array<int, 6> offeredVersionSister{};    // by SisterIndex-like slots, see version notices
     std::array<int, 6> installedVersionSister{};
 
+    // The options asked for a restart with "reboot" after the message loop ends.
+    std::atomic<bool> restartRequested{false};
+
     // The running cycle, only to ask it to terminate at exit.
     std::atomic<CheckThread*> checkThreadInstance{nullptr};
 };
@@ -64,5 +67,8 @@ SharedState& Shared();
 // The window side the cycle talks to (TForm1 in the program, a recorder in tests).
 CheckHost* Host();
 void SetHost(CheckHost* host);
+// Puts the shared data back to its state at program start (tests; only while no cycle runs and
+// no other thread uses it). The host is kept.
+void ResetSharedState();
 
 }  // namespace tivoran

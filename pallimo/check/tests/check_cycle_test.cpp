@@ -1,0 +1,612 @@
+// Whole check cycles against the loopback maker servers, with a recording host in place of the
+// window. Main-thread steps run inline on the worker (no runner installed) unless a test
+// installs a runner of its own.
+#include "pallimo/check/check_thread.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "pallimo/check/check_errors.h"
+#include "pallimo/check/download.h"
+#include "pallimo/check/record_layout.h"
+#include "pallimo/check/shared_state.h"
+#include "pallimo/check/tests/recording_host.h"
+#include "platform/file_ops.h"
+#include "platform/http.h"
+#include "testing/servers/bank_site.h"
+#include "testing/servers/maker_site.h"
+#include "testing/test_profile.h"
+
+namespace tivoran {
+namespace {
+
+using testing::HostCall;
+using testing::MakerGame;
+using testing::MakerSite;
+using testing::RecordingHost;
+
+constexpr int kScrollBar = 17;
+const std::string kCheckingCaption = "Tivoran　【最新DATAチェック中】";
+
+bool IsCall(const HostCall& call, const std::string& method, std::vector<std::string> args) {
+    return call.method == method && call.args == args;
+}
+
+// Waits until `done` holds (the servers answer on their own threads).
+template <typename Predicate>
+bool WaitUntil(Predicate done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class CheckCycleTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { platform::InitHttp(); }
+
+    void SetUp() override {
+        ResetSharedState();
+        platform::FileOps::ClearFailures();
+        platform::SetMainThreadRunner(nullptr);
+        SetDownloadTimeoutForTesting(2000);
+        SetTableBusySleep([this](int ms) {
+            sleeps.push_back(ms);
+            if (onSleep) onSleep();
+        });
+
+        const std::string conf = confDir.dir() + "tivoran.conf";
+        testing::WriteMakerConf(conf, site);
+        setenv("TIVORAN_CONF", conf.c_str(), 1);
+
+        Prepare();
+    }
+
+    // The shared state of a resident pallimo whose tables were loaded by earlier cycles, with
+    // local files as far as the servers.
+    void Prepare() {
+        SharedState& shared = Shared();
+        shared.dataDir = data.dir();
+        shared.appDir = confDir.dir();
+        shared.scrollBarWidth = kScrollBar;
+        shared.balloonsAvailable = true;
+        shared.settings.mod = true;
+        shared.settings.msg = true;
+        shared.settings.snd = true;
+        shared.settings.setWav("ding.wav");
+        for (Game game : kAllGames) Behind(game, 0);
+    }
+
+    void TearDown() override {
+        SetHost(nullptr);
+        platform::SetMainThreadRunner(nullptr);
+        platform::FileOps::ClearFailures();
+        SetTableBusySleep({});
+        SetDownloadTimeoutForTesting(0);
+        unsetenv("TIVORAN_CONF");
+    }
+
+    // The first `count` records of the game's history as the local ResultFile.
+    void WriteLocal(Game game, int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i) bytes += site.Record(MakerGame(Index(game)), i) + "\r\n";
+        testing::WriteFileBytes(LocalPath(game), bytes);
+    }
+    std::string LocalPath(Game game) const { return data.dir() + ResultFileName(game); }
+
+    // The local file of `game` is `behind` draws behind the servers.
+    void Behind(Game game, int behind) {
+        const int count = site.TotalDraws(MakerGame(Index(game))) - behind;
+        WriteLocal(game, count);
+        Shared().drawCount[Index(game)] = count;
+    }
+
+    // One cycle, as the main window starts it, waited for. `hook` sees every host call and may
+    // ask the thread to terminate.
+    void RunCycle(std::function<void(const HostCall&, CheckThread&)> hook = {}) {
+        Shared().checkRunning = true;
+        CheckThread thread(true);
+        host.onCall = [&](const HostCall& call) {
+            if (hook) hook(call, thread);
+        };
+        Shared().checkThreadInstance = &thread;
+        thread.Resume();
+        thread.WaitFor();
+        host.onCall = nullptr;
+    }
+
+    int EndSteps() const { return host.CountOf("SetCheckButtonImage"); }
+    int ScriptRequests(bool mainServer) {
+        auto& server = mainServer ? site.main() : site.mirror();
+        int count = 0;
+        for (const auto& r : server.Requests())
+            if (r.path.find("url.cgi") != std::string::npos) ++count;
+        return count;
+    }
+    int FullFileRequests(bool mainServer) {
+        auto& server = mainServer ? site.main() : site.mirror();
+        int count = 0;
+        for (int g = 0; g < 4; ++g)
+            count += server.RequestCount(MakerSite::FullFileRoute(MakerGame(g), !mainServer));
+        return count;
+    }
+
+    testing::TempDir data, confDir;
+    MakerSite site;
+    RecordingHost host;
+    testing::ScopedHost scopedHost{&host};
+    std::vector<int> sleeps;
+    std::function<void()> onSleep;
+};
+
+TEST_F(CheckCycleTest, InitialLoadOnlyLoadsTheFourTables) {
+    SharedState& shared = Shared();
+    shared.initialLoad = true;
+    for (auto& count : shared.drawCount) count = 0;
+    WriteLocal(Game::Numbers3, 5);
+
+    RunCycle();
+
+    EXPECT_TRUE(site.mirror().Requests().empty());
+    EXPECT_TRUE(site.main().Requests().empty());
+    std::vector<HostCall> expected;
+    for (Game game : kAllGames) {
+        const int count = game == Game::Numbers3 ? 5 : site.TotalDraws(MakerGame(Index(game)));
+        expected.push_back({"SetGridVisible", {GameName(game), "false"}});
+        expected.push_back({"ResetGridRows", {GameName(game), std::to_string(count + 1)}});
+        expected.push_back({"SetGridVisible", {GameName(game), "true"}});
+        EXPECT_EQ(shared.drawCount[Index(game)], count);
+        EXPECT_EQ(shared.drawTables[Index(game)].size(), static_cast<std::size_t>(count));
+    }
+    expected.push_back({"SetPage", {"553", "552", "0"}});
+    expected.push_back({"SetCaption", {"Tivoran"}});
+    expected.push_back({"SetCheckButtonImage", {"1"}});
+    expected.push_back({"SetCheckMenuEnabled", {"true"}});
+    EXPECT_EQ(host.Calls(), expected);
+    EXPECT_EQ(shared.drawTables[Index(Game::Numbers3)][0][0], 5);  // newest first
+    EXPECT_FALSE(shared.initialLoad);
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_EQ(shared.checkThreadInstance.load(), nullptr);
+}
+
+TEST_F(CheckCycleTest, NewDrawsAreFetchedReloadedAndAnnounced) {
+    SharedState& shared = Shared();
+    shared.checkMode = 1;
+    Behind(Game::Loto6, 10);
+    Behind(Game::Numbers3, 3);
+
+    RunCycle();
+
+    // Start: tray and caption; then the mirror's table and LatestInfo, the even entries.
+    const std::vector<HostCall> calls = host.Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_TRUE(IsCall(calls[0], "SetTrayHint", {"Tivoran\n [通常モード]\n (最新DATAチェック中)"}));
+    EXPECT_TRUE(IsCall(calls[1], "SetTrayIcon", {"Busy"}));
+    EXPECT_TRUE(IsCall(calls[2], "SetCaption", {kCheckingCaption}));
+    EXPECT_EQ(ScriptRequests(false), 1);
+    EXPECT_EQ(ScriptRequests(true), 0);
+    EXPECT_EQ(site.mirror().RequestCount(MakerSite::LatestInfoRoute()), 1);
+    EXPECT_EQ(FullFileRequests(false), 2);
+    EXPECT_EQ(FullFileRequests(true), 0);
+
+    for (Game game : {Game::Loto6, Game::Numbers3}) {
+        const int total = site.TotalDraws(MakerGame(Index(game)));
+        EXPECT_EQ(shared.drawCount[Index(game)], total);
+        EXPECT_EQ(shared.drawTables[Index(game)].size(), static_cast<std::size_t>(total));
+        EXPECT_EQ(platform::FileOps::Size(LocalPath(game)),
+                  static_cast<std::int64_t>(total) * StoredRecordLength(game));
+    }
+    // Only the changed games are reloaded.
+    EXPECT_EQ(host.CountOf("SetGridVisible"), 4);
+    EXPECT_TRUE(shared.drawTables[Index(Game::MiniLoto)].empty());
+
+    EXPECT_EQ(host.LastArgs("PlaySound"), std::vector<std::string>{"ding.wav"});
+    ASSERT_EQ(host.CountOf("ShowBalloon"), 1);
+    EXPECT_TRUE(std::regex_match(host.LastArgs("ShowBalloon")[0],
+                                 std::regex("LOTO6 が更新されました\nNumbers3 が更新されました\n "
+                                            "\\[\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\]")));
+    EXPECT_TRUE(host.Notices().empty());
+    EXPECT_TRUE(shared.newDataAlert);
+
+    // End: the first changed game's page, the tray animates.
+    EXPECT_EQ(host.LastArgs("SetPage"), (std::vector<std::string>{"553", "552", "0"}));
+    EXPECT_EQ(host.LastArgs("SetCaption"),
+              std::vector<std::string>{"Tivoran　【LOTO6 が更新されました】"});
+    EXPECT_EQ(host.CountOf("UpdateCheckMode"), 1);
+    EXPECT_EQ(host.LastArgs("SetTrayHint"),
+              std::vector<std::string>{"Tivoran\n [通常モード]\n (待機中)"});
+    EXPECT_EQ(host.LastArgs("SetTrayAnimate"), std::vector<std::string>{"true"});
+    EXPECT_EQ(host.CountOf("ShowMainWindow"), 0);
+    EXPECT_EQ(EndSteps(), 1);
+    EXPECT_FALSE(shared.checkRunning);
+
+    // The next cycle keeps the UrlTable and finds nothing new, but the unacknowledged alert
+    // stops the animation while checking and starts it again at the end.
+    host.Clear();
+    RunCycle();
+    EXPECT_EQ(ScriptRequests(false), 1);
+    EXPECT_EQ(FullFileRequests(false), 2);
+    EXPECT_EQ(host.CountOf("PlaySound"), 0);
+    EXPECT_EQ(host.CountOf("ShowBalloon"), 0);
+    EXPECT_TRUE(IsCall(host.Calls()[0], "SetTrayAnimate", {"false"}));
+    EXPECT_EQ(host.LastArgs("SetTrayAnimate"), std::vector<std::string>{"true"});
+    EXPECT_EQ(host.CountOf("SetPage"), 0);
+    EXPECT_EQ(host.LastArgs("SetCaption"), std::vector<std::string>{"Tivoran"});
+}
+
+TEST_F(CheckCycleTest, DrawCountAfterReplacementIsWhatTheFileHolds) {
+    // LatestInfo announces more LOTO6 draws than the FullResultFile carries.
+    const int total = site.TotalDraws(testing::kLoto6);
+    Behind(Game::Loto6, 10);
+    std::string info = site.LatestInfoText();
+    info.replace(testing::kLoto6Latest - 1, 4, std::to_string(total + 5));
+    site.SetLatestInfoText(0, info);
+
+    int countAtReload = -1;
+    RunCycle([&](const HostCall& call, CheckThread&) {
+        if (IsCall(call, "SetGridVisible", {"LOTO6", "false"}))
+            countAtReload = Shared().drawCount[0];
+    });
+    EXPECT_EQ(countAtReload, total);
+    EXPECT_TRUE(Shared().updated[0]);
+}
+
+TEST_F(CheckCycleTest, NoConnectionIsShownOncePerRunWhenResident) {
+    site.SetUrlTablePage(false, "<HTML>down</HTML>");
+    site.SetUrlTablePage(true, "<HTML><BODY>maintenance</BODY></HTML>");
+    SharedState& shared = Shared();
+
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{106, 0}}));
+    EXPECT_EQ(ScriptRequests(false), 1);
+    EXPECT_EQ(ScriptRequests(true), 1);
+    EXPECT_EQ(EndSteps(), 1);
+    EXPECT_FALSE(shared.urlTableLoaded);
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_EQ(site.mirror().RequestCount(MakerSite::LatestInfoRoute()), 0);
+
+    // The next cycle asks both servers again, silently.
+    RunCycle();
+    EXPECT_EQ(host.Notices().size(), 1u);
+    EXPECT_EQ(ScriptRequests(false), 2);
+    EXPECT_EQ(ScriptRequests(true), 2);
+    EXPECT_EQ(EndSteps(), 2);
+
+    // Once a server answers the table is kept for the run.
+    site.ClearOverrides();
+    RunCycle();
+    EXPECT_TRUE(shared.urlTableLoaded);
+    RunCycle();
+    EXPECT_EQ(ScriptRequests(false), 3);
+    EXPECT_EQ(host.Notices().size(), 1u);
+}
+
+TEST_F(CheckCycleTest, NoConnectionIsShownEveryTimeWhenNotResident) {
+    Shared().settings.mod = false;
+    site.mirror().SetRefusing(true);
+    site.main().SetRefusing(true);
+    RunCycle();
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{106, 0}, {106, 0}}));
+    EXPECT_FALSE(Shared().connErrorShown);
+    EXPECT_EQ(EndSteps(), 2);
+    // Not resident: the tray is never touched.
+    EXPECT_EQ(host.CountOf("SetTrayHint"), 0);
+    EXPECT_EQ(host.CountOf("SetTrayIcon"), 0);
+}
+
+TEST_F(CheckCycleTest, MirrorFailingMainServerAnswers) {
+    site.SetUrlTablePage(false, "<HTML><BODY>HTTP://wrong</BODY></HTML>");
+    Behind(Game::MiniLoto, 2);
+    RunCycle();
+    EXPECT_EQ(ScriptRequests(false), 1);
+    EXPECT_EQ(ScriptRequests(true), 1);
+    EXPECT_EQ(Shared().urlTable.Entry(3), site.UrlEntries()[3]);
+    EXPECT_TRUE(Shared().updated[Index(Game::MiniLoto)]);
+    EXPECT_TRUE(host.Notices().empty());
+    RunCycle();
+    EXPECT_EQ(ScriptRequests(false) + ScriptRequests(true), 2);
+}
+
+TEST_F(CheckCycleTest, LatestInfoFromSecondEntryUsesTheOddEntries) {
+    site.SetLatestInfoText(0, "X" + site.LatestInfoText().substr(1));
+    Behind(Game::Numbers4, 4);
+    RunCycle();
+    EXPECT_EQ(site.mirror().RequestCount(MakerSite::LatestInfoRoute()), 1);
+    EXPECT_EQ(site.main().RequestCount(MakerSite::LatestInfoRoute()), 1);
+    EXPECT_EQ(FullFileRequests(false), 0);
+    EXPECT_EQ(site.main().RequestCount(MakerSite::FullFileRoute(testing::kNumbers4, false)), 1);
+    EXPECT_EQ(Shared().drawCount[Index(Game::Numbers4)], site.TotalDraws(testing::kNumbers4));
+    EXPECT_EQ(host.LastArgs("SetCaption"),
+              std::vector<std::string>{"Tivoran　【Numbers4 が更新されました】"});
+}
+
+TEST_F(CheckCycleTest, NoUsableLatestInfoEndsWithNoConnection) {
+    site.SetLatestInfoText(0, "");
+    site.SetLatestInfoText(1, " 123");
+    Behind(Game::Loto6, 1);
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{106, 0}}));
+    EXPECT_EQ(FullFileRequests(false) + FullFileRequests(true), 0);
+    EXPECT_EQ(EndSteps(), 1);
+    // The table itself was fine: it is kept.
+    EXPECT_TRUE(Shared().urlTableLoaded);
+}
+
+TEST_F(CheckCycleTest, ForceUpdateFetchesEveryGameAndIsClearedAtTheEnd) {
+    SharedState& shared = Shared();
+    shared.forceUpdate = true;
+    RunCycle();
+    EXPECT_TRUE(
+        IsCall(host.CallsOf("SetCaption")[0], "SetCaption", {"Tivoran　【強制DATA更新中】"}));
+    EXPECT_EQ(FullFileRequests(false), 4);
+    for (Game game : kAllGames) EXPECT_TRUE(shared.updated[Index(game)]);
+    EXPECT_EQ(host.LastArgs("SetCaption"),
+              std::vector<std::string>{"Tivoran　【LOTO6 が更新されました】"});
+    EXPECT_FALSE(shared.forceUpdate);
+}
+
+TEST_F(CheckCycleTest, ForcedCycleThatEndsEarlyStaysForced) {
+    SharedState& shared = Shared();
+    shared.forceUpdate = true;
+    RunCycle([](const HostCall& call, CheckThread& thread) {
+        if (call.method == "SetCaption") thread.Terminate();
+    });
+    EXPECT_TRUE(shared.forceUpdate);
+    site.mirror().SetRefusing(true);
+    site.main().SetRefusing(true);
+    RunCycle();
+    EXPECT_TRUE(shared.forceUpdate);
+}
+
+TEST_F(CheckCycleTest, UnreadableResultFileEndsTheCycleWithItsGridHidden) {
+    SharedState& shared = Shared();
+    Behind(Game::Loto6, 1);
+    Behind(Game::MiniLoto, 1);
+    platform::FileOps::FailOn(platform::FileOp::Read, LocalPath(Game::Loto6));
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{113, 0}}));
+    EXPECT_EQ(host.CallsOf("SetGridVisible"),
+              (std::vector<HostCall>{{"SetGridVisible", {"LOTO6", "false"}}}));
+    EXPECT_EQ(host.CountOf("PlaySound"), 0);
+    EXPECT_EQ(host.CountOf("ShowBalloon"), 0);
+    EXPECT_FALSE(shared.newDataAlert);
+    EXPECT_EQ(EndSteps(), 1);
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_FALSE(shared.tableBusy[0].Held());
+    EXPECT_TRUE(shared.drawTables[Index(Game::MiniLoto)].empty());
+}
+
+TEST_F(CheckCycleTest, ReloadWaitsForTheCsvExportInSteps) {
+    Behind(Game::MiniLoto, 1);
+    SharedState& shared = Shared();
+    ASSERT_TRUE(shared.tableBusy[1].TryTake());  // the export writes MiniLOTO
+    onSleep = [&] {
+        if (sleeps.size() == 3) shared.tableBusy[1].Release();
+    };
+    RunCycle();
+    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_EQ(shared.drawTables[1].size(),
+              static_cast<std::size_t>(site.TotalDraws(testing::kMiniLoto)));
+    EXPECT_FALSE(shared.tableBusy[1].Held());
+}
+
+// Terminations at host calls: the cycle ends there with exactly one end step and nothing
+// announced or exported.
+TEST_F(CheckCycleTest, TerminationEndsTheCycleAtEachStep) {
+    const struct {
+        const char* name;
+        HostCall at;
+        int fullFileRequests;
+        int gridCalls;
+    } cases[] = {
+        {"at the start", {"SetCaption", {kCheckingCaption}}, 0, 0},
+        // The reload stops reading; the grid is shown, MiniLOTO is not reloaded.
+        {"during the first reload", {"SetGridVisible", {"LOTO6", "false"}}, 2, 2},
+        {"after the first reload", {"SetGridVisible", {"LOTO6", "true"}}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSharedState();
+        Prepare();
+        SharedState& shared = Shared();
+        site.mirror().ClearRequests();
+        Behind(Game::Loto6, 5);
+        Behind(Game::MiniLoto, 5);
+        host.Clear();
+        RunCycle([&](const HostCall& call, CheckThread& thread) {
+            if (call == c.at) thread.Terminate();
+        });
+        EXPECT_EQ(FullFileRequests(false), c.fullFileRequests);
+        EXPECT_EQ(host.CountOf("SetGridVisible"), c.gridCalls);
+        EXPECT_EQ(host.CountOf("PlaySound"), 0);
+        EXPECT_EQ(host.CountOf("ShowBalloon"), 0);
+        EXPECT_TRUE(host.Notices().empty());
+        EXPECT_FALSE(shared.newDataAlert);
+        EXPECT_EQ(EndSteps(), 1);
+        EXPECT_FALSE(shared.checkRunning);
+        EXPECT_FALSE(shared.tableBusy[0].Held());
+    }
+}
+
+// Terminations while a download is under way: the servers stall the chosen route long enough
+// for the test to ask the worker to stop.
+TEST_F(CheckCycleTest, TerminationDuringDownloadsEndsWithoutNotice) {
+    using testing::Fault;
+    site.mirror().SetStallTime(std::chrono::milliseconds(300));
+    site.main().SetStallTime(std::chrono::milliseconds(300));
+    Behind(Game::Loto6, 5);
+    Behind(Game::MiniLoto, 5);
+    const std::string mini = MakerSite::FullFileRoute(testing::kMiniLoto, true);
+    const struct {
+        const char* name;
+        std::string stalledRoute;
+        bool urlTableLoaded;
+        bool loto6Updated;
+    } cases[] = {
+        // A URL-table reply cut off by the stop is no missing connection.
+        {"URL table", site.MirrorScriptRoute(), false, false},
+        {"LatestInfo", MakerSite::LatestInfoRoute(), true, false},
+        // After LOTO6 was replaced, during MiniLOTO's file: nothing is reloaded.
+        {"second full file", mini, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shared().urlTableLoaded = false;
+        Behind(Game::Loto6, 5);
+        site.mirror().SetFault(c.stalledRoute, Fault::Stall);
+        site.main().SetFault(c.stalledRoute == site.MirrorScriptRoute()
+                                 ? MakerSite::MainScriptRoute()
+                                 : c.stalledRoute,
+                             Fault::Stall);
+        site.mirror().ClearRequests();
+        host.Clear();
+        const std::string path = c.stalledRoute.substr(0, c.stalledRoute.find('?'));
+
+        Shared().checkRunning = true;
+        CheckThread thread(true);
+        thread.Resume();
+        EXPECT_TRUE(WaitUntil([&] { return site.mirror().RequestCount(path) > 0; }));
+        thread.Terminate();
+        thread.WaitFor();
+        site.mirror().SetFault(c.stalledRoute, Fault::None);
+        site.main().SetFault(c.stalledRoute, Fault::None);
+        site.main().SetFault(MakerSite::MainScriptRoute(), Fault::None);
+
+        EXPECT_TRUE(host.Notices().empty());
+        EXPECT_EQ(Shared().urlTableLoaded, c.urlTableLoaded);
+        EXPECT_EQ(Shared().updated[0], c.loto6Updated);
+        EXPECT_EQ(host.CountOf("SetGridVisible"), 0);
+        EXPECT_EQ(host.CountOf("PlaySound"), 0);
+        EXPECT_EQ(EndSteps(), 1);
+        EXPECT_FALSE(Shared().checkRunning);
+    }
+}
+
+TEST_F(CheckCycleTest, NoticeWindowWhenNoBalloonAndNothingWhenNotResident) {
+    SharedState& shared = Shared();
+    shared.balloonsAvailable = false;
+    Behind(Game::MiniLoto, 1);
+    Behind(Game::Numbers4, 1);
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{102, 0}}));
+    EXPECT_EQ(host.LastArgs("SetCaption"),
+              std::vector<std::string>{"Tivoran　【MiniLOTO が更新されました】"});
+    EXPECT_EQ(host.LastArgs("SetPage"), (std::vector<std::string>{"450", "449", "1"}));
+
+    // Not resident: the sound plays, but no alert, balloon, notice or tray change.
+    ResetSharedState();
+    Prepare();
+    shared.settings.mod = false;
+    shared.settings.setWav("");
+    Behind(Game::Numbers4, 1);
+    Behind(Game::Numbers3, 1);
+    host.Clear();
+    RunCycle();
+    EXPECT_EQ(host.LastArgs("PlaySound"), std::vector<std::string>{""});
+    EXPECT_FALSE(shared.newDataAlert);
+    EXPECT_TRUE(host.Notices().empty());
+    EXPECT_EQ(host.CountOf("ShowBalloon"), 0);
+    EXPECT_EQ(
+        host.CountOf("SetTrayHint") + host.CountOf("SetTrayIcon") + host.CountOf("SetTrayAnimate"),
+        0);
+    EXPECT_EQ(host.LastArgs("SetCaption"),
+              std::vector<std::string>{"Tivoran　【Numbers が更新されました】"});
+}
+
+TEST_F(CheckCycleTest, AlertWithDkgBringsTheWindowUp) {
+    SharedState& shared = Shared();
+    shared.settings.dkg = true;
+    shared.settings.snd = false;
+    shared.newDataAlert = true;  // not yet acknowledged
+    RunCycle();
+    EXPECT_EQ(host.CountOf("PlaySound"), 0);
+    EXPECT_EQ(host.LastArgs("SetTrayMenuVisible"), std::vector<std::string>{"false"});
+    EXPECT_EQ(host.CountOf("ShowMainWindow"), 1);
+    EXPECT_EQ(host.CountOf("SetTrayIcon"), 1);  // the busy icon only
+
+    host.Clear();
+    shared.windowShown = true;
+    RunCycle();
+    EXPECT_EQ(host.CountOf("ShowMainWindow"), 0);
+
+    host.Clear();
+    shared.newDataAlert = false;
+    RunCycle();
+    EXPECT_EQ(host.LastArgs("SetTrayIcon"), std::vector<std::string>{"Idle"});
+    EXPECT_EQ(host.CountOf("SetTrayAnimate"), 0);
+}
+
+// After the main loop has ended no step runs; the cycle still ends and clears CheckRunning, so
+// the exit never waits for it.
+TEST_F(CheckCycleTest, EndedMainLoopStillEndsTheCycle) {
+    SharedState& shared = Shared();
+    Behind(Game::Loto6, 2);
+    Behind(Game::MiniLoto, 2);
+    std::atomic<bool> loopEnded{false};
+    platform::SetMainThreadRunner([&](const std::function<void()>& step) {
+        if (loopEnded) return false;
+        step();
+        return true;
+    });
+    // The loop ends while LOTO6 is reloaded: its ShowGrid and everything later are skipped.
+    RunCycle([&](const HostCall& call, CheckThread&) {
+        if (IsCall(call, "SetGridVisible", {"LOTO6", "false"})) loopEnded = true;
+    });
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_EQ(shared.checkThreadInstance.load(), nullptr);
+    EXPECT_EQ(host.CountOf("SetGridVisible"), 1);
+    EXPECT_EQ(host.CountOf("PlaySound"), 0);
+    EXPECT_EQ(EndSteps(), 0);
+    EXPECT_FALSE(shared.tableBusy[0].Held());
+
+    // Ended before the cycle began: the initial load too.
+    host.Clear();
+    shared.initialLoad = true;
+    RunCycle();
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_TRUE(host.Calls().empty());
+}
+
+// The bank pages' codes are silent and leave the cycle running.
+TEST_F(CheckCycleTest, BankPageErrorsShowNothing) {
+    Shared().checkRunning = true;
+    for (int code : {109, 110, 111, 112, 107}) ReportCheckError(code, 3);
+    EXPECT_TRUE(host.Calls().empty());
+    EXPECT_TRUE(Shared().checkRunning);
+}
+
+
+// The maker's files lag one draw behind; the bank already lists the newest draw. One check takes
+// the full files and then the newest draw from the bank's pages, and every ResultFile equals the
+// real history.
+TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
+    testing::BankSite bank;
+    site.SetBankEntryPages(bank.EntryUrls());
+    for (Game game : kAllGames) {
+        site.SetDrawsBehind(MakerGame(Index(game)), 1);
+        Behind(game, 3);
+    }
+
+    RunCycle();
+
+    for (Game game : kAllGames) {
+        const std::string real =
+            testing::ReadFileBytes(testing::DataPath(ResultFileName(game)));
+        EXPECT_EQ(testing::ReadFileBytes(LocalPath(game)), real) << GameName(game);
+        EXPECT_EQ(Shared().drawCount[Index(game)],
+                  static_cast<int>(real.size()) / StoredRecordLength(game));
+        EXPECT_EQ(Shared().drawTables[Index(game)].size(),
+                  real.size() / static_cast<std::size_t>(StoredRecordLength(game)));
+    }
+    EXPECT_FALSE(Shared().checkRunning);
+}
+
+}  // namespace
+}  // namespace tivoran
