@@ -93,7 +93,7 @@ bool SyncFolder(const std::string& path) {
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);  // a folder is no file
 }
 
 std::int64_t FileOps::Size(const std::string& path) {

@@ -145,7 +145,7 @@ std::string ParseBankPage(Game game, const std::string& url, int detailBase, con
     std::string page;
     try {
         page = io.download(url);
-    } catch (const std::exception&) {
+    } catch (...) {
         io.report(code, detailBase + 5);
         return {};
     }
@@ -173,7 +173,7 @@ bool UpdateFromBank(Game game, const BankPageIo& io) {
         std::string page;
         try {
             page = io.download(urls.Entry(t.firstUrlEntry + k));
-        } catch (const std::exception&) {
+        } catch (...) {
             io.report(t.reportCode, base + 1);
             continue;
         }

@@ -95,11 +95,17 @@ Announcement AnnouncementFor(const UpdatedFlags& updated) {
     return out;
 }
 
+// The Japanese short date and long time ("yyyy/mm/dd h:nn:ss"); midnight shows the date alone.
 std::string DateTimeToStr(const std::tm& when) {
     char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", when.tm_year + 1900,
-                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    return text;
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d", when.tm_year + 1900, when.tm_mon + 1,
+                  when.tm_mday);
+    std::string out = text;
+    if (when.tm_hour != 0 || when.tm_min != 0 || when.tm_sec != 0) {
+        std::snprintf(text, sizeof text, " %d:%02d:%02d", when.tm_hour, when.tm_min, when.tm_sec);
+        out += text;
+    }
+    return out;
 }
 
 std::string BalloonText(const std::string& announcement, const std::tm& when) {

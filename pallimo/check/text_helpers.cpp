@@ -20,6 +20,7 @@ class BoundarySearch {
     // `limit`; npos when there is none.
     std::size_t Find(std::string_view sub, std::size_t from, std::size_t limit) {
         if (from < boundary_) boundary_ = 0;  // searching behind the cursor: start over
+        if (from >= text_.size()) return std::string_view::npos;
         while (boundary_ < from) boundary_ += CharLength(boundary_);
         if (boundary_ >= limit) return std::string_view::npos;
         const int pos = platform::AnsiPos(sub, text_.substr(boundary_, limit - boundary_));
@@ -108,6 +109,8 @@ std::string FormatFixed(int value, int width) {
 }
 
 int StrToIntDefView(std::string_view text, int def) {
+    // Leading blanks are skipped, as the run-time's conversion does; trailing ones are not.
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     std::size_t i = 0;
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {

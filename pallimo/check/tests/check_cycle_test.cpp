@@ -210,7 +210,7 @@ TEST_F(CheckCycleTest, NewDrawsAreFetchedReloadedAndAnnounced) {
     ASSERT_EQ(host.CountOf("ShowBalloon"), 1);
     EXPECT_TRUE(std::regex_match(host.LastArgs("ShowBalloon")[0],
                                  std::regex("LOTO6 が更新されました\nNumbers3 が更新されました\n "
-                                            "\\[\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\]")));
+                                            "\\[\\d{4}/\\d{2}/\\d{2}( \\d{1,2}:\\d{2}:\\d{2})?\\]")));
     EXPECT_TRUE(host.Notices().empty());
     EXPECT_TRUE(shared.newDataAlert);
 

@@ -105,9 +105,13 @@ TEST(Announcement, BalloonEndsWithTheBracketedDateAndTime) {
     when.tm_hour = 9;
     when.tm_min = 3;
     when.tm_sec = 7;
-    EXPECT_EQ(DateTimeToStr(when), "2024/01/05 09:03:07");
+    EXPECT_EQ(DateTimeToStr(when), "2024/01/05 9:03:07");
     EXPECT_EQ(BalloonText("LOTO6 が更新されました\nNumbers3 が更新されました\n", when),
-              "LOTO6 が更新されました\nNumbers3 が更新されました\n [2024/01/05 09:03:07]");
+              "LOTO6 が更新されました\nNumbers3 が更新されました\n [2024/01/05 9:03:07]");
+    when.tm_hour = 21;
+    EXPECT_EQ(DateTimeToStr(when), "2024/01/05 21:03:07");
+    when.tm_hour = when.tm_min = when.tm_sec = 0;
+    EXPECT_EQ(DateTimeToStr(when), "2024/01/05");
 }
 
 TEST(TrayTexts, ModeLabelsWhileCheckingAndIdle) {
