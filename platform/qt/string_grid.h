@@ -51,6 +51,13 @@ public:
     // Number of cells painted by the last paint (for tests of the visible-only painting).
     int LastPaintedCellCount() const { return lastPainted_; }
 
+    // Highest TopRow at which the last rows still fill the view (never below FixedRows).
+    int MaxTopRow() const;
+    // OnMouseWheel(down): called once per wheel notch over the grid; when it returns true the
+    // grid leaves TopRow to the handler. Without a handler a notch scrolls by one row.
+    using MouseWheelHandler = std::function<bool(bool down)>;
+    void SetOnMouseWheel(MouseWheelHandler handler) { onMouseWheel_ = std::move(handler); }
+
 signals:
     // TopRow changed by scrolling (wheel, scroll bar, keys).
     void TopRowChanged(int topRow);
@@ -59,15 +66,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateScrollBar();
+    // Height available for rows (the frame's inside; valid also while the grid is hidden).
+    int RowAreaHeight() const;
     int colCount_ = 5, rowCount_ = 5, fixedRows_ = 1, fixedCols_ = 1;
     int topRow_ = 1, leftCol_ = 1;
     int rowHeight_ = 24, defaultColWidth_ = 64, gridLineWidth_ = 1;
     std::vector<int> colWidths_;
     DrawCellHandler onDrawCell_;
+    MouseWheelHandler onMouseWheel_;
     int lastPainted_ = 0;
+    int wheelRemainder_ = 0;
+    bool syncingScrollBar_ = false;
 };
 
 }  // namespace tivoran::platform

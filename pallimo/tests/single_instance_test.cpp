@@ -1,0 +1,85 @@
+// Two real pallimo processes with one private profile: the second is refused with the
+// already-running message and ends; the first goes on. Boxes go to a log, not the screen.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <filesystem>
+
+#include "testing/test_profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tivoran::testing::ReadFileBytes;
+using tivoran::testing::WriteFileBytes;
+
+class SingleInstanceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path data = profile.dataHome() / "QuillmossSoft" / "K-PALLIMO";
+        for (const char* f : {"dat_lot6.pld", "dat_mini.pld", "dat_num4.pld", "dat_num3.pld"})
+            WriteFileBytes(data / f, "");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TIVORAN_MESSAGE_LOG", QString::fromStdString(log().string()));
+        env.insert("TIVORAN_CONF", QString::fromStdString((profile.root() / "none.conf").string()));
+    }
+    void TearDown() override {
+        for (QProcess* p : {&first, &second}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+    fs::path log() const { return profile.root() / "boxes.log"; }
+    void Start(QProcess& p, const QStringList& args = {}) {
+        p.setProcessEnvironment(env);
+        p.start(PALLIMO_BINARY, args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    // The first instance is up once its window can be found.
+    bool WaitForWindow(qint64 pid) {
+        const QString socket = QDir(QString::fromStdString((profile.root() / "runtime").string()))
+                                   .filePath(QStringLiteral("window-TForm1-%1").arg(pid));
+        for (int i = 0; i < 500; ++i) {
+            if (QFileInfo::exists(socket)) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+    tivoran::testing::ScopedProfile profile;
+    QProcessEnvironment env;
+    QProcess first, second;
+};
+
+TEST_F(SingleInstanceTest, SecondStartIsRefusedAndTheFirstGoesOn) {
+    Start(first);
+    ASSERT_TRUE(WaitForWindow(first.processId())) << ReadFileBytes(log());
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(log()), "Tivoran|既にTivoranは起動しています\n");
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Once the first has gone, a new start owns the guard again (also after a hard end).
+    first.kill();
+    first.waitForFinished(5000);
+    Start(second);
+    EXPECT_TRUE(WaitForWindow(second.processId())) << ReadFileBytes(log());
+    EXPECT_EQ(ReadFileBytes(log()), "Tivoran|既にTivoranは起動しています\n");
+}
+
+TEST_F(SingleInstanceTest, MissingResultFileEndsTheStartAndReleasesTheGuard) {
+    fs::remove(profile.dataHome() / "QuillmossSoft" / "K-PALLIMO" / "dat_mini.pld");
+    Start(first);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(log()), "Tivoran|データの初期化に失敗しました　【0】\n");
+}
+
+}  // namespace

@@ -1,0 +1,607 @@
+#include "pallimo/window/pallimo_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+
+#include "pallimo/check/record_layout.h"
+#include "pallimo/check/shared_state.h"
+#include "pallimo/window/check_sister.h"
+#include "pallimo/window/notices.h"
+#include "pallimo/window/tray_art.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/sound.h"
+#include "platform/qt/string_grid.h"
+#include "platform/qt/tray_icon.h"
+#include "platform/thread.h"
+
+namespace tivoran {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using platform::MessageBox;
+
+constexpr int kClientHeight = 309;
+constexpr int kBalloonTimeoutMs = 30000;
+constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
+// The options and version dialogs are not part of this build yet: their entries stay hidden.
+constexpr bool kOptionsDialogAvailable = false;
+constexpr bool kVersionDialogAvailable = false;
+
+QString Q(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+const char* const kToolButtonHints[14] = {"",
+                                          "終了",
+                                          "最新DATAチェック",
+                                          "CSVファイル出力",
+                                          "オプション設定",
+                                          "Carvelle for LOTO6",
+                                          "Ferrowind for MiniLOTO",
+                                          "Brisolde for Numbers4",
+                                          "Quastrel for Numbers4",
+                                          "Dembrey for Numbers3",
+                                          "Tivoranサポート ホームページ",
+                                          "みずほ銀行 宝くじホームページ",
+                                          "QuillmossSoftホームページ",
+                                          "Tivoranヘルプ"};
+
+}  // namespace
+
+TForm1::TForm1(window::FormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), env_(std::move(environment)), schedule_(Shared().checkMode, env_.clock) {
+    setObjectName("Form1");
+    setWindowTitle(window::kProductName);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont f(QStringLiteral("メイリオ"));
+    f.setPixelSize(12);
+    setFont(f);
+    BuildComponents();
+    Form1 = this;
+    SetHost(this);
+}
+
+TForm1::~TForm1() {
+    if (Host() == this) SetHost(nullptr);
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildComponents() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildToolBar();
+    layout->addWidget(ToolBar1, 0, Qt::AlignLeft);
+
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName("PageControl1");
+    const char* const tabNames[4] = {"LOTO6", "MiniLOTO", "Numbers4", "Numbers3"};
+    for (int i = 0; i < 4; ++i) {
+        auto* grid = new platform::TStringGrid();
+        grid->setObjectName(QStringLiteral("StringGrid%1").arg(i + 1));
+        StringGrids[i] = grid;
+        PageControl1->addTab(grid, QString::fromUtf8(tabNames[i]));
+    }
+    StringGrid1 = StringGrids[0];
+    StringGrid2 = StringGrids[1];
+    StringGrid3 = StringGrids[2];
+    StringGrid4 = StringGrids[3];
+    layout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    TrayIcon1 = new platform::TrayIcon(this);
+    TrayIcon1->setObjectName("TrayIcon1");
+    TrayIcon1->SetAnimationFrames(window::AlertFrame(0), window::AlertFrame(1));
+    connect(TrayIcon1, &platform::TrayIcon::Clicked, this, &TForm1::TrayIcon1Click);
+    connect(TrayIcon1, &platform::TrayIcon::DoubleClicked, this, &TForm1::TrayIcon1DblClick);
+    BuildTrayMenu();
+    TrayIcon1->SetMenu(PopupMenu1);
+}
+
+void TForm1::BuildToolBar() {
+    ToolBar1 = new QWidget(this);
+    ToolBar1->setObjectName("ToolBar1");
+    auto* row = new QHBoxLayout(ToolBar1);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(0);
+    for (int i = 1; i <= 13; ++i) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(QStringLiteral("ToolButton%1").arg(i));
+        b->setToolTip(QString::fromUtf8(kToolButtonHints[i]));
+        b->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+        row->addWidget(b);
+        ToolButtons[i] = b;
+    }
+    ToolButtons[4]->setVisible(kOptionsDialogAvailable);
+    ToolButtons[2]->installEventFilter(this);
+    connect(ToolButtons[1], &QToolButton::clicked, this, &TForm1::ToolButton1Click);
+    connect(ToolButtons[2], &QToolButton::clicked, this, &TForm1::ToolButton2Click);
+}
+
+void TForm1::BuildTrayMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    auto item = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(name);
+        return a;
+    };
+    N1 = item(PopupMenu1, "N1", "宝くじデータ表示");
+    N2 = item(PopupMenu1, "N2", "オプション設定");
+    N3 = item(PopupMenu1, "N3", "最新DATAチェック");
+    N4Menu = new QMenu(QStringLiteral("予想ソフト起動"), PopupMenu1);
+    N4 = PopupMenu1->addMenu(N4Menu);
+    N4->setObjectName("N4");
+    N41 = item(N4Menu, "N41", "Carvelle for ＬＯＴＯ６");
+    N42 = item(N4Menu, "N42", "Ferrowind for MiniLOTO");
+    N43 = item(N4Menu, "N43", "Brisolde for Numbers4");
+    N44 = item(N4Menu, "N44", "Quastrel for Numbers4");
+    N45 = item(N4Menu, "N45", "Dembrey for Numbers3");
+    N46 = item(N4Menu, "N46", "未登録");
+    N46->setEnabled(false);
+    N5Menu = new QMenu(QStringLiteral("バージョン管理"), PopupMenu1);
+    N5 = PopupMenu1->addMenu(N5Menu);
+    N5->setObjectName("N5");
+    N51 = item(N5Menu, "N51", "バージョン情報");
+    N51->setVisible(kVersionDialogAvailable);
+    N52 = item(N5Menu, "N52", "Fernstep");
+    N6Menu = new QMenu(QStringLiteral("ホームページ"), PopupMenu1);
+    N6 = PopupMenu1->addMenu(N6Menu);
+    N6->setObjectName("N6");
+    N61 = item(N6Menu, "N61", "Tivoran");
+    N62 = item(N6Menu, "N62", "みずほ銀行 宝くじ");
+    N63 = item(N6Menu, "N63", "QuillmossSoft");
+    N7 = item(PopupMenu1, "N7", "ヘルプ");
+    N8 = item(PopupMenu1, "N8", "終了");
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(N3, &QAction::triggered, this, &TForm1::ToolButton2Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TForm1::RequestTerminate() {
+    terminateRequested_ = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::FormCreate() {
+    try {
+        RunFormCreate();
+    } catch (const std::exception& e) {
+        // An error of the registry layer (or any other) must not leave an instance that holds
+        // the single-instance guard with neither a window nor a tray icon: show it and end.
+        MessageBox::Show(e.what(), window::kProductName, MessageBox::Ok);
+        RequestTerminate();
+    }
+}
+
+bool TForm1::ResultFilePresent(const std::string& fileName) {
+    std::error_code ec;
+    if (std::filesystem::exists(Shared().dataDir + fileName, ec)) return true;
+    ShowNotice(10, 0);
+    return false;
+}
+
+void TForm1::RunFormCreate() {
+    SharedState& s = Shared();
+    // 1. Windows version.
+    const window::OsClass os = window::ClassifyWindowsVersion(
+        env_.windowsMajor, env_.windowsMinor,
+        env_.isThemeActive ? env_.isThemeActive : [] { return true; });
+    s.osLevel = os.osLevel;
+    s.themed = os.themed;
+    s.fadeEnabled = os.fadeEnabled;
+    s.balloonsAvailable = os.balloonsAvailable;
+    // 2-4. Folders.
+    s.appDir = env_.appDir;
+    if (env_.appDataDir.empty()) {
+        ShowNotice(10, 1);
+        RequestTerminate();
+        return;
+    }
+    s.makerDir = env_.appDataDir + "QuillmossSoft/";
+    s.dataDir = s.makerDir + "K-PALLIMO/";
+    // 5. The four result files must be there; the program never creates them.
+    for (Game g : kAllGames) {
+        if (!ResultFilePresent(ResultFileName(g))) {
+            RequestTerminate();
+            return;
+        }
+    }
+    // 6. First run.
+    if (window::IsFirstRun(env_.registry)) window::WriteFirstRunValues(env_.registry, s.appDir);
+    // 7. Widths.
+    const window::ScreenMetrics metrics = env_.screenMetrics();
+    s.scrollBarWidth = metrics.vScrollWidth;
+    resize(s.scrollBarWidth + 536, kClientHeight);
+    StringGrid1->setFixedWidth(s.scrollBarWidth + 505);
+    // 8. LoadSettings.
+    window::LoadRunningSettings(s.settings, env_.registry, s.osLevel, s.appDir,
+                                [this](int k) { return CheckSisterProgram(k, false); });
+    ApplyToolbarLook();
+    resident_ = s.settings.mod;
+    ApplyToolbarOptions();
+    startLeft_ = window::StartLeft(env_.registry, metrics, width());
+    startTop_ = window::StartTop(env_.registry, metrics, height());
+    // 9-10. Versions and the start counter.
+    window::DoVersionBookkeeping(s, env_.registry);
+    s.startCount = window::CountStart(env_.registry);
+    // 11. Flags of the cycle.
+    s.connErrorShown = false;
+    s.forceUpdate = false;
+    for (auto& busy : s.tableBusy) busy.Release();
+    s.newDataAlert = false;
+    s.urlTableLoaded = false;
+    schedule_.ResetCounter();
+    // 12. Tiles.
+    for (int i = 0; i < 53; ++i) TileRects[i] = QRect(18 * i, 0, 18, 18);
+    // 13. The first cycle loads the result files.
+    s.initialLoad = true;
+    SetTrayMenuVisible(true);
+    s.checkRunning = true;
+    SetCheckButtonImage(13);
+    SetCheckMenuEnabled(false);
+    if (env_.startCheckThread) env_.startCheckThread();
+    // 14. Place the window.
+    move(startLeft_, startTop_);
+    // 15. Resident or shown.
+    if (resident_) {
+        ResidentStartup();
+    } else {
+        ApplyTimer({});
+        show();
+    }
+    // 16.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TForm1::ApplyToolbarLook() {
+    // A theme gives the flat buttons; without one they are raised.
+    for (int i = 1; i <= 13; ++i) ToolButtons[i]->setAutoRaise(Shared().themed);
+}
+
+void TForm1::ApplyToolbarOptions() {
+    const RunningSettings& s = Shared().settings;
+    const std::array<std::pair<int, bool>, 10> buttons = {{{3, s.csv},
+                                                           {10, s.shp},
+                                                           {11, s.dhp},
+                                                           {12, s.chp},
+                                                           {5, s.cvl},
+                                                           {6, s.fwm},
+                                                           {7, s.bv4},
+                                                           {8, s.qk4},
+                                                           {9, s.dmj},
+                                                           {13, s.hlp}}};
+    int shown = 0;
+    for (const auto& [index, visible] : buttons) {
+        ToolButtons[index]->setVisible(visible);
+        if (visible) ++shown;
+    }
+    ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);
+    const std::array<std::pair<QAction*, bool>, 5> entries = {{{N41, s.feed[kCarvelle][3]},
+                                                               {N42, s.feed[kFerrowind][3]},
+                                                               {N43, s.feed[kBrisolde][3]},
+                                                               {N44, s.feed[kQuastrel][3]},
+                                                               {N45, s.feed[kDembrey][3]}}};
+    bool any = false;
+    for (const auto& [action, visible] : entries) {
+        action->setVisible(visible);
+        any = any || visible;
+    }
+    N46->setVisible(!any);
+}
+
+void TForm1::ResidentStartup() {
+    const RunningSettings& s = Shared().settings;
+    const std::string label = schedule_.StartupIdleLabel(s);
+    idleIcon_ = window::IdleTrayIcon();
+    busyIcon_ = window::BusyTrayIcon();
+    TrayIcon1->SetIcon(idleIcon_);
+    TrayIcon1->SetHint(Q(window::IdleHint(label)));
+    TrayIcon1->SetVisible(true);
+    ApplyTimer(schedule_.ArmAtStart(s));
+    trayUsable_ = platform::TrayIcon::Available();
+    if (!trayUsable_) {
+        // No notification area: the tray icon cannot be reached, so the data window stands in.
+        SetTrayMenuVisible(false);
+        show();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Schedule
+
+void TForm1::ApplyTimer(const window::TimerPlan& plan) {
+    timerPlan_ = plan;
+    if (plan.enabled && plan.interval > 0) {
+        Timer1->start(plan.interval);
+    } else {
+        Timer1->stop();
+        if (!plan.enabled) Timer1->setInterval(plan.interval);
+    }
+}
+
+void TForm1::StartCheck() {
+    SharedState& s = Shared();
+    if (s.checkRunning) return;
+    s.checkRunning = true;
+    SetCheckButtonImage(13);
+    SetCheckMenuEnabled(false);
+    if (env_.startCheckThread) env_.startCheckThread();
+}
+
+void TForm1::Timer1Timer() {
+    const RunningSettings& s = Shared().settings;
+    if (schedule_.startupCheckPending()) {
+        window::TimerPlan plan = timerPlan_;
+        schedule_.Tick(s, plan);
+        ApplyTimer(plan);
+        FinishStartupTick();
+        return;
+    }
+    window::TimerPlan plan = timerPlan_;
+    const bool due = schedule_.Tick(s, plan);
+    if (due && !Shared().checkRunning) StartCheck();
+}
+
+void TForm1::FinishStartupTick() {
+    // The initial load may still run: look again shortly, letting its main-thread steps run.
+    if (Shared().checkRunning) {
+        QTimer::singleShot(env_.startupPollMs, this, &TForm1::FinishStartupTick);
+        return;
+    }
+    ApplyTimer(window::Schedule::AfterStartupTick(Shared().settings));
+    StartCheck();
+}
+
+void TForm1::UpdateCheckMode() {
+    schedule_.UpdateCheckMode(Shared().settings);
+}
+
+void TForm1::ToolButton2MouseDown(bool shiftHeld) {
+    Shared().forceUpdate = shiftHeld;
+}
+
+void TForm1::ToolButton2Click() {
+    if (Shared().checkRunning) return;
+    Shared().checkMode = window::kModeManual;
+    StartCheck();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ToolButtons[2] && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        ToolButton2MouseDown(mouse->modifiers().testFlag(Qt::ShiftModifier));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tray and closing
+
+void TForm1::SetTrayMenuVisible(bool visible) {
+    Shared().windowShown = !visible;
+    for (QAction* a : {N1, N3, N4, N5, N6, N7, N8}) a->setVisible(visible);
+    N2->setVisible(visible && kOptionsDialogAvailable);
+}
+
+void TForm1::ClearTrayAlert() {
+    SharedState& s = Shared();
+    if (!s.newDataAlert) return;
+    TrayIcon1->ShowBalloon(window::kProductName, QString(), kBalloonTimeoutMs);
+    s.newDataAlert = false;
+    // While a check runs the icon belongs to the worker.
+    if (!s.checkRunning) {
+        TrayIcon1->SetAnimate(false);
+        TrayIcon1->SetIcon(idleIcon_);
+    }
+}
+
+void TForm1::TrayIcon1Click() {
+    ClearTrayAlert();
+}
+
+void TForm1::TrayIcon1DblClick() {
+    ClearTrayAlert();
+    if (Shared().windowShown) return;
+    show();
+    SetTrayMenuVisible(false);
+    raise();
+    activateWindow();
+}
+
+void TForm1::N1Click() {
+    SetTrayMenuVisible(false);
+    show();
+}
+
+void TForm1::N8Click() {
+    ShowNotice(1, 0);
+}
+
+void TForm1::ToolButton1Click() {
+    close();
+}
+
+void TForm1::HideAndClose() {
+    hide();
+    if (FormClose()) QCoreApplication::quit();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+        QCoreApplication::quit();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TForm1::FormClose() {
+    if (closing_) return true;  // the final exit runs once
+    bool proceeds = true;
+    if (resident_ && trayUsable_) {
+        ClearTrayAlert();
+        if (isVisible()) {
+            SetTrayMenuVisible(true);
+            hide();
+            proceeds = false;
+        } else {
+            FinalExit();
+        }
+    } else {
+        // Not resident, or resident without a notification area to return to.
+        if (resident_) ClearTrayAlert();
+        FinalExit();
+    }
+    SavePositionIfMoved();
+    return proceeds;
+}
+
+void TForm1::FinalExit() {
+    closing_ = true;
+    Timer1->stop();
+    if (Shared().checkRunning && env_.terminateCheckThread) env_.terminateCheckThread();
+    if (resident_) {
+        TrayIcon1->SetVisible(false);
+        idleIcon_ = QIcon();
+        busyIcon_ = QIcon();
+    }
+}
+
+void TForm1::SavePositionIfMoved() {
+    try {
+        if (x() != startLeft_) env_.registry.write("pox", std::to_string(x()));
+        if (y() != startTop_) env_.registry.write("poy", std::to_string(y()));
+    } catch (const std::exception&) {
+        // A position that cannot be saved must not keep the program from closing.
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CheckHost: main-thread primitives
+
+void TForm1::SetCaption(const std::string& caption) {
+    setWindowTitle(Q(caption));
+}
+void TForm1::SetTrayHint(const std::string& hint) {
+    TrayIcon1->SetHint(Q(hint));
+}
+void TForm1::SetTrayIcon(TrayIconKind icon) {
+    TrayIcon1->SetIcon(icon == TrayIconKind::Busy ? busyIcon_ : idleIcon_);
+}
+void TForm1::SetTrayAnimate(bool animate) {
+    TrayIcon1->SetAnimate(animate);
+}
+
+void TForm1::SetPage(int clientWidth, int pageControlWidth, int activePageIndex) {
+    resize(clientWidth, height());
+    PageControl1->setFixedWidth(pageControlWidth);
+    PageControl1->setCurrentIndex(activePageIndex);
+}
+
+void TForm1::SetGridVisible(Game game, bool visible) {
+    StringGrids[Index(game)]->setVisible(visible);
+}
+
+void TForm1::ResetGridRows(Game game, int rowCount) {
+    platform::TStringGrid* grid = StringGrids[Index(game)];
+    grid->SetRowCount(rowCount);
+    grid->SetTopRow(1);
+    grid->SetLeftCol(1);
+}
+
+void TForm1::SetCheckButtonImage(int imageIndex) {
+    toolButton2ImageIndex_ = imageIndex;
+}
+void TForm1::SetCheckMenuEnabled(bool enabled) {
+    N3->setEnabled(enabled);
+}
+void TForm1::ShowMainWindow() {
+    show();
+}
+void TForm1::CloseMainWindow() {
+    HideAndClose();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CheckHost: calls that may come from the worker
+
+void TForm1::ShowNotice(int kind, int number) {
+    if (kind >= 100) {
+        window::RunLaunchPlan({platform::LaunchRecord::Program, Shared().appDir + "sorrick",
+                               window::SorrickArguments(kind, number)});
+        return;
+    }
+    const auto box = window::NoticeBoxFor(kind, number);
+    if (!box) return;
+    if (!box->yesNo) {
+        MessageBox::Show(box->text, window::kProductName, MessageBox::Ok);
+        return;
+    }
+    if (MessageBox::Show(box->text, window::kProductName, MessageBox::YesNo) ==
+        MessageBox::AnswerYes)
+        platform::RunOnMainThreadAndWait([this] { HideAndClose(); });
+}
+
+bool TForm1::LaunchTarget(int kind, const std::string& parameter) {
+    window::LaunchContext context;
+    context.appDir = Shared().appDir;
+    if (kind >= 7 && kind <= 9 && env_.deliverable) {
+        const platform::DeliverableSettings d = env_.deliverable();
+        context.productPageUrl = d.productPageUrl;
+        context.bankPageUrl = d.bankPageUrl;
+        context.makerHomeUrl = d.makerHomeUrl;
+    }
+    context.read = env_.registry.read;
+    const auto plan = window::LaunchPlanFor(kind, parameter, context);
+    return plan && window::RunLaunchPlan(*plan);
+}
+
+bool TForm1::CheckSisterProgram(int sisterIndex, bool showMessage) {
+    window::SisterCheckServices services;
+    services.read = env_.registry.read;
+    services.fileExists = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec);
+    };
+    services.showMessage = [](const std::string& text) {
+        MessageBox::Show(text, window::kSisterMessageCaption, MessageBox::Ok);
+    };
+    services.launch = [this](const std::string& path) { LaunchTarget(11, path); };
+    return window::CheckSisterProgram(sisterIndex, showMessage, services);
+}
+
+void TForm1::PlaySound(const std::string& file) {
+    platform::PlaySoundAsync(file);
+}
+
+void TForm1::ShowBalloon(const std::string& text) {
+    const QString q = Q(text);
+    platform::RunOnMainThreadAndWait(
+        [this, q] { TrayIcon1->ShowBalloon(window::kProductName, q, kBalloonTimeoutMs); });
+}
+
+}  // namespace tivoran

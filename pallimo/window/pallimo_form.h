@@ -1,0 +1,165 @@
+// TForm1, pallimo's main window: the data window with its four grids and toolbar, the tray
+// icon with its menu, and the schedule timer. It sets up the program in FormCreate, starts the
+// check cycles and serves them as their CheckHost. Decisions live in settings, schedule,
+// notices and check_sister; this class presents and forwards.
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QRect>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "pallimo/check/check_host.h"
+#include "pallimo/window/schedule.h"
+#include "pallimo/window/settings.h"
+#include "platform/deliverable_settings.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace tivoran::platform {
+class TStringGrid;
+class TrayIcon;
+}  // namespace tivoran::platform
+
+namespace tivoran::window {
+
+// What TForm1 takes from its surroundings; tests put in their own.
+struct FormEnvironment {
+    RegistryAccess registry;
+    TimeOfDayClock clock;
+    std::function<ScreenMetrics()> screenMetrics;
+    std::function<void()> startCheckThread;      // creates, stores and resumes a CheckThread
+    std::function<void()> terminateCheckThread;  // asks CheckThreadInstance to terminate
+    std::function<platform::DeliverableSettings()> deliverable;
+    int windowsMajor = 6, windowsMinor = 1;
+    std::function<bool()> isThemeActive;
+    std::string appDir;       // ends with "/"
+    std::string appDataDir;   // ends with "/"; empty when it cannot be had
+    int startupPollMs = 100;  // the start-up check's wait for a running load
+};
+
+// The program's environment: the user's registry, the clock, the screen, the real CheckThread.
+FormEnvironment ProgramEnvironment();
+// The same without the check thread and the deliverable settings (the caller adds them).
+FormEnvironment BasicEnvironment();
+
+}  // namespace tivoran::window
+
+namespace tivoran {
+
+class TForm1 : public QMainWindow, public CheckHost {
+    Q_OBJECT
+  public:
+    explicit TForm1(window::FormEnvironment environment, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The set-up at the end of construction; the caller creates the form and then calls this.
+    void FormCreate();
+    // FormCreate asked the program to end (initialisation failure or an error).
+    bool TerminateRequested() const { return terminateRequested_; }
+    bool ResidentRun() const { return resident_; }
+    int StartLeft() const { return startLeft_; }
+    int StartTop() const { return startTop_; }
+
+    // Schedule and tray.
+    void StartCheck();
+    void Timer1Timer();
+    void ToolButton2MouseDown(bool shiftHeld);
+    void ToolButton2Click();
+    void ToolButton1Click();
+    void TrayIcon1Click();
+    void TrayIcon1DblClick();
+    void N1Click();
+    void N8Click();
+    void ClearTrayAlert();
+    // FormClose: true when the close proceeds (the program ends).
+    bool FormClose();
+    window::Schedule& schedule() { return schedule_; }
+
+    void ApplyToolbarOptions();
+
+    // CheckHost.
+    void SetCaption(const std::string& caption) override;
+    void SetTrayHint(const std::string& hint) override;
+    void SetTrayIcon(TrayIconKind icon) override;
+    void SetTrayAnimate(bool animate) override;
+    void SetPage(int clientWidth, int pageControlWidth, int activePageIndex) override;
+    void SetGridVisible(Game game, bool visible) override;
+    void ResetGridRows(Game game, int rowCount) override;
+    void SetCheckButtonImage(int imageIndex) override;
+    void SetCheckMenuEnabled(bool enabled) override;
+    void ShowMainWindow() override;
+    void CloseMainWindow() override;
+    void UpdateCheckMode() override;
+    void SetTrayMenuVisible(bool visible) override;
+    void ShowNotice(int kind, int number) override;
+    bool LaunchTarget(int kind, const std::string& parameter) override;
+    bool CheckSisterProgram(int sisterIndex, bool showMessage) override;
+    void PlaySound(const std::string& file) override;
+    void ShowBalloon(const std::string& text) override;
+
+    // Components, by their names.
+    QTabWidget* PageControl1 = nullptr;
+    std::array<platform::TStringGrid*, 4> StringGrids{};
+    platform::TStringGrid *StringGrid1 = nullptr, *StringGrid2 = nullptr, *StringGrid3 = nullptr,
+                          *StringGrid4 = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    std::array<QToolButton*, 14> ToolButtons{};  // ToolButtons[1] .. [13]
+    QTimer* Timer1 = nullptr;
+    platform::TrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr,
+            *N6 = nullptr, *N7 = nullptr, *N8 = nullptr;
+    QAction *N41 = nullptr, *N42 = nullptr, *N43 = nullptr, *N44 = nullptr, *N45 = nullptr,
+            *N46 = nullptr, *N51 = nullptr, *N52 = nullptr, *N61 = nullptr, *N62 = nullptr,
+            *N63 = nullptr;
+    QMenu *N4Menu = nullptr, *N5Menu = nullptr, *N6Menu = nullptr;
+    // Tiles of the grids' picture: 0-42 the balls 1-43, 43-52 the digits 0-9.
+    std::array<QRect, 53> TileRects{};
+
+    int ToolButton2ImageIndex() const { return toolButton2ImageIndex_; }
+    // The tray menu works without a notification area too (the residency then shows the window).
+    bool TrayUsable() const { return trayUsable_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildComponents();
+    void BuildToolBar();
+    void BuildTrayMenu();
+    void RunFormCreate();
+    void RequestTerminate();
+    bool ResultFilePresent(const std::string& fileName);
+    void ApplyToolbarLook();
+    void ResidentStartup();
+    void ApplyTimer(const window::TimerPlan& plan);
+    void FinishStartupTick();
+    void FinalExit();
+    void SavePositionIfMoved();
+    void HideAndClose();
+
+    window::FormEnvironment env_;
+    window::Schedule schedule_;
+    window::TimerPlan timerPlan_;
+    bool terminateRequested_ = false;
+    bool resident_ = false;
+    bool trayUsable_ = false;
+    bool closing_ = false;
+    int startLeft_ = 0, startTop_ = 0;
+    int toolButton2ImageIndex_ = 1;
+    QIcon idleIcon_, busyIcon_;
+};
+
+// The one instance; the worker reaches the window through it.
+extern TForm1* Form1;
+
+}  // namespace tivoran

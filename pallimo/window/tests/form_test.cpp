@@ -1,0 +1,490 @@
+// TForm1 headless: start-up order, residency, the schedule's timer, the tray and the close,
+// and the notice and launch dispatchers, all through the form's seams.
+#include "pallimo/window/pallimo_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "pallimo/check/record_layout.h"
+#include "pallimo/check/shared_state.h"
+#include "pallimo/window/tests/fake_registry.h"
+#include "platform/process.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/tray_icon.h"
+#include "testing/test_profile.h"
+
+namespace tivoran {
+namespace {
+
+using platform::MessageBox;
+using window::testing::FakeRegistry;
+
+class FormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(DataDir());
+        for (Game g : kAllGames)
+            tivoran::testing::WriteFileBytes(DataDir() + ResultFileName(g), "");
+        MessageBox::SetAnswerer([this](const MessageBox::Request& r) {
+            boxes.push_back(r);
+            return nextAnswer;
+        });
+        platform::SetLaunchRecorder([this](const platform::LaunchRecord& r) {
+            launches.push_back(r);
+            return true;
+        });
+        platform::TrayIcon::SetAvailabilityForTesting(true);
+        ResetShared();
+    }
+    void TearDown() override {
+        form.reset();
+        MessageBox::ClearTestAnswers();
+        platform::SetLaunchRecorder(nullptr);
+        platform::TrayIcon::SetAvailabilityForTesting(std::nullopt);
+    }
+    static void ResetShared() {
+        SharedState& s = Shared();
+        s.checkRunning = false;
+        s.initialLoad = false;
+        s.newDataAlert = false;
+        s.forceUpdate = false;
+        s.windowShown = false;
+        s.checkMode = 0;
+    }
+
+    std::string AppDataDir() const { return dir.dir() + "data/"; }
+    std::string DataDir() const { return AppDataDir() + "QuillmossSoft/K-PALLIMO/"; }
+
+    window::FormEnvironment Environment() {
+        window::FormEnvironment env;
+        env.registry = registry.Access();
+        env.clock = [this] { return now; };
+        env.screenMetrics = [] {
+            window::ScreenMetrics m;
+            m.workWidth = 1280;
+            m.workHeight = 1024;
+            m.vScrollWidth = 16;
+            return m;
+        };
+        env.startCheckThread = [this] { ++threadsStarted; };
+        env.terminateCheckThread = [this] { ++terminateRequests; };
+        env.deliverable = [] {
+            platform::DeliverableSettings d;
+            d.productPageUrl = "http://127.0.0.1:1/product.html";
+            d.bankPageUrl = "http://127.0.0.1:1/takarakuji/index.html";
+            d.makerHomeUrl = "http://127.0.0.1:1/";
+            return d;
+        };
+        env.isThemeActive = [] { return true; };
+        env.appDir = dir.dir() + "app/";
+        env.appDataDir = AppDataDir();
+        env.startupPollMs = 1;
+        return env;
+    }
+
+    TForm1& Create() {
+        form = std::make_unique<TForm1>(Environment());
+        form->FormCreate();
+        return *form;
+    }
+    // The worker's end step as far as the window sees it.
+    void FinishCheck() {
+        Shared().initialLoad = false;
+        form->SetCheckButtonImage(1);
+        form->SetCheckMenuEnabled(true);
+        Shared().checkRunning = false;
+    }
+
+    tivoran::testing::TempDir dir;
+    FakeRegistry registry;
+    int now = 1200;
+    int threadsStarted = 0, terminateRequests = 0;
+    std::vector<MessageBox::Request> boxes;
+    MessageBox::Answer nextAnswer = MessageBox::AnswerOk;
+    std::vector<platform::LaunchRecord> launches;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(FormTest, FirstStartWritesDefaultsAndStartsTheInitialLoad) {
+    TForm1& f = Create();
+    EXPECT_FALSE(f.TerminateRequested());
+    ASSERT_FALSE(registry.writes.empty());
+    EXPECT_EQ(registry.writes.front().first, "win");
+    // First-run table, then the version bookkeeping leaves "now"/"new" alone, then "cnt".
+    EXPECT_EQ(registry.writes.back(), (std::pair<std::string, std::string>{"cnt", "1"}));
+    EXPECT_EQ(registry.Get("now"), "0051");
+    EXPECT_EQ(registry.Get("new"), "0051");
+    EXPECT_EQ(registry.Get("wav"), dir.dir() + "app/pallimo.wav");
+    EXPECT_EQ(threadsStarted, 1);
+    EXPECT_TRUE(Shared().initialLoad);
+    EXPECT_TRUE(Shared().checkRunning);
+    EXPECT_EQ(f.ToolButton2ImageIndex(), 13);
+    EXPECT_FALSE(f.N3->isEnabled());
+    EXPECT_EQ(Shared().dataDir, DataDir());
+    EXPECT_EQ(f.TileRects[43], QRect(774, 0, 18, 18));
+    // Not resident (first-run "mod" is 0): window shown at the start position, timer off.
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.TrayIcon1->Visible());
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(f.pos(), QPoint(f.StartLeft(), f.StartTop()));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FormTest, LaterStartWritesOnlyCounterAndVersions) {
+    registry.Set("win", "0");
+    registry.Set("now", "0052");
+    registry.Set("cnt", "x");  // damaged: counts as 0
+    Create();
+    std::vector<std::string> names;
+    for (const auto& w : registry.writes) names.push_back(w.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "cnt"}));
+    EXPECT_EQ(registry.Get("cnt"), "1");
+    EXPECT_EQ(Shared().startCount, 1);
+}
+
+TEST_F(FormTest, MissingResultFileEndsTheStartWithoutTouchingSettings) {
+    std::filesystem::remove(DataDir() + "dat_num3.pld");
+    TForm1& f = Create();
+    EXPECT_TRUE(f.TerminateRequested());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "データの初期化に失敗しました　【0】");
+    EXPECT_EQ(boxes[0].caption, "Tivoran");
+    EXPECT_TRUE(registry.writes.empty());
+    EXPECT_EQ(threadsStarted, 0);
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(FormTest, NoApplicationDataFolder) {
+    form = std::make_unique<TForm1>([this] {
+        auto env = Environment();
+        env.appDataDir.clear();
+        return env;
+    }());
+    form->FormCreate();
+    EXPECT_TRUE(form->TerminateRequested());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "データの初期化に失敗しました　【1】");
+}
+
+TEST_F(FormTest, RegistryErrorIsShownAndEndsTheStart) {
+    form = std::make_unique<TForm1>([this] {
+        auto env = Environment();
+        env.registry.write = [](const std::string&, const std::string&) {
+            throw std::runtime_error("hive cannot be written");
+        };
+        return env;
+    }());
+    form->FormCreate();
+    EXPECT_TRUE(form->TerminateRequested());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "hive cannot be written");
+}
+
+TEST_F(FormTest, ResidentStartupArmsTheTimerAndWaitsForTheLoad) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    registry.Set("kid", "2");
+    registry.Set("in1", "1");
+    TForm1& f = Create();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.TrayIcon1->Visible());
+    EXPECT_EQ(f.TrayIcon1->Hint(), "Tivoran\n [起動モード]\n (待機中)");
+    EXPECT_EQ(f.Timer1->interval(), 3000);
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(threadsStarted, 1);
+
+    // The start-up tick while the initial load still runs: nothing starts yet.
+    f.Timer1Timer();
+    EXPECT_FALSE(f.Timer1->isActive());
+    QTest::qWait(20);
+    EXPECT_EQ(threadsStarted, 1);
+    FinishCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(threadsStarted, 2, 2000);
+    EXPECT_EQ(Shared().checkMode.load(), 0);
+    EXPECT_TRUE(Shared().checkRunning);
+    EXPECT_EQ(f.Timer1->interval(), 60000);
+    EXPECT_TRUE(f.Timer1->isActive());
+
+    // Ordinary ticks every "minute": index 1 is five minutes. A due check that finds one
+    // running is dropped.
+    registry.Set("in2", "0");
+    Shared().settings.in2 = 0;
+    for (int i = 0; i < 5; ++i) f.Timer1Timer();
+    EXPECT_EQ(threadsStarted, 2);
+    EXPECT_EQ(f.schedule().minuteCounter(), 0);
+    FinishCheck();
+    for (int i = 0; i < 5; ++i) f.Timer1Timer();
+    EXPECT_EQ(threadsStarted, 3);
+}
+
+TEST_F(FormTest, ResidentWithoutNotificationAreaShowsTheWindow) {
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(Shared().windowShown);
+    // Closing it ends the program: there is no tray to return to.
+    EXPECT_TRUE(f.FormClose());
+}
+
+TEST_F(FormTest, CheckButtonShiftForcesAndTrayItemDoesNot) {
+    TForm1& f = Create();
+    FinishCheck();
+    f.ToolButton2MouseDown(true);
+    f.ToolButton2Click();
+    EXPECT_TRUE(Shared().forceUpdate);
+    EXPECT_EQ(Shared().checkMode.load(), 3);
+    EXPECT_EQ(threadsStarted, 2);
+    // While it runs: nothing.
+    f.ToolButton2Click();
+    EXPECT_EQ(threadsStarted, 2);
+    FinishCheck();
+    Shared().forceUpdate = false;
+    f.N3->trigger();
+    EXPECT_EQ(threadsStarted, 3);
+    EXPECT_FALSE(Shared().forceUpdate);
+
+    // A real Shift-click on the button.
+    FinishCheck();
+    QTest::mouseClick(f.ToolButtons[2], Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(Shared().forceUpdate);
+    EXPECT_EQ(threadsStarted, 4);
+}
+
+TEST_F(FormTest, ResidentCloseHidesAndExitAsksFirst) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    f.N1Click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(Shared().windowShown);
+    EXPECT_FALSE(f.N8->isVisible());
+    f.move(f.StartLeft() + 30, f.StartTop());
+    EXPECT_FALSE(f.FormClose());  // hidden to the tray
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(Shared().windowShown);
+    EXPECT_TRUE(f.N8->isVisible());
+    EXPECT_EQ(registry.Get("pox"), std::to_string(f.StartLeft() + 30));
+    EXPECT_FALSE(registry.Has("poy"));
+
+    nextAnswer = MessageBox::AnswerNo;
+    f.N8Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, " 終了しますか？");
+    EXPECT_EQ(boxes[0].buttons, MessageBox::YesNo);
+    EXPECT_TRUE(f.TrayIcon1->Visible());
+
+    nextAnswer = MessageBox::AnswerYes;
+    f.N8Click();
+    EXPECT_FALSE(f.TrayIcon1->Visible());
+    EXPECT_EQ(terminateRequests, 1);  // the initial load was still running
+}
+
+TEST_F(FormTest, NonResidentCloseEndsAtOnce) {
+    TForm1& f = Create();
+    FinishCheck();
+    EXPECT_TRUE(f.FormClose());
+    EXPECT_EQ(terminateRequests, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FormTest, TrayAlertClearedByClickAndDoubleClickRespectsOpenDialogs) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    FinishCheck();
+    Shared().newDataAlert = true;
+    f.SetTrayAnimate(true);
+    f.TrayIcon1Click();
+    EXPECT_FALSE(Shared().newDataAlert);
+    EXPECT_FALSE(f.TrayIcon1->Animate());
+    EXPECT_EQ(f.TrayIcon1->LastBalloonText(), "");
+
+    // A dialog is up (the menu is hidden): the double-click only clears the alert.
+    Shared().newDataAlert = true;
+    f.SetTrayMenuVisible(false);
+    f.TrayIcon1DblClick();
+    EXPECT_FALSE(Shared().newDataAlert);
+    EXPECT_FALSE(f.isVisible());
+
+    f.SetTrayMenuVisible(true);
+    f.TrayIcon1DblClick();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(Shared().windowShown);
+}
+
+TEST_F(FormTest, AlertWhileCheckingLeavesTheIconToTheWorker) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    Shared().newDataAlert = true;
+    f.SetTrayAnimate(true);  // as if the worker had not yet stopped it
+    f.TrayIcon1Click();
+    EXPECT_FALSE(Shared().newDataAlert);
+    EXPECT_TRUE(f.TrayIcon1->Animate());
+}
+
+TEST_F(FormTest, NoticeKinds) {
+    TForm1& f = Create();
+    boxes.clear();
+    struct Case {
+        int kind, number;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {2, 0, "只今、データ更新中です\nファイルは出力されませんでした"},
+        {3, 0, "エラーが発生しました\nファイルは出力されませんでした"},
+        {4, 0, "CSVファイルを出力しました"},
+        {5, 0, "Carvelleデータ変換エラー\nファイルは出力されませんでした"},
+        {6, 0, "Ferrowindデータ変換エラー\nファイルは出力されませんでした"},
+        {7, 0, "Brisoldeデータ変換エラー\nファイルは出力されませんでした"},
+        {8, 0, "Quastrelデータ変換エラー\nファイルは出力されませんでした"},
+        {9, 0, "Dembreyデータ変換エラー\nファイルは出力されませんでした"},
+        {10, 1, "データの初期化に失敗しました　【1】"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        f.ShowNotice(c.kind, c.number);
+        ASSERT_EQ(boxes.size(), 1u) << c.kind;
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].caption, "Tivoran");
+        EXPECT_EQ(boxes[0].buttons, MessageBox::Ok);
+    }
+    boxes.clear();
+    f.ShowNotice(106, 0);
+    f.ShowNotice(112, 5);
+    f.ShowNotice(100, -3);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(launches.size(), 3u);
+    const std::string sorrick = dir.dir() + "app/sorrick";
+    EXPECT_EQ(launches[0].target, sorrick);
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"6"});
+    EXPECT_EQ(launches[1].arguments, (std::vector<std::string>{"12", "5"}));
+    EXPECT_EQ(launches[2].arguments, std::vector<std::string>{"0"});
+    // Kinds that are not used show nothing.
+    f.ShowNotice(11, 0);
+    f.ShowNotice(0, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FormTest, NoticeFromTheWorkerThreadIsAnswered) {
+    TForm1& f = Create();
+    boxes.clear();
+    std::thread worker([&] { f.ShowNotice(4, 0); });
+    worker.join();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "CSVファイルを出力しました");
+}
+
+TEST_F(FormTest, LaunchKinds) {
+    registry.Set("dir", "/opt/Bris", "BRISOLDE");
+    registry.Set("dir", "/opt/Carv", "CARVELLE");
+    registry.Set("dir", "/opt/Ferro", "FERROWIND");
+    registry.Set("dir", "/opt/Quas", "QUASTREL");
+    registry.Set("dir", "/opt/Demb", "DEMBREY");
+    TForm1& f = Create();
+    const std::string app = dir.dir() + "app/";
+    tivoran::testing::WriteFileBytes(app + "pallimo.chm", "help");
+    using K = platform::LaunchRecord::Kind;
+    struct Case {
+        int kind;
+        std::string parameter;
+        K recordKind;
+        std::string target;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {1, "5", K::Program, app + "quendle", {"5"}},
+        {2, "", K::Program, "/opt/Carv/carvelle", {}},
+        {3, "-c", K::Program, "/opt/Ferro/ferrowind", {"-c"}},
+        {4, "-c", K::Program, "/opt/Bris/brisolde", {"-c"}},
+        {5, "", K::Program, "/opt/Quas/quastrel", {}},
+        {6, "", K::Program, "/opt/Demb/dembrey", {}},
+        {7, "", K::WebPage, "http://127.0.0.1:1/product.html", {}},
+        {8, "", K::WebPage, "http://127.0.0.1:1/takarakuji/index.html", {}},
+        {9, "", K::WebPage, "http://127.0.0.1:1/", {}},
+        {10, "", K::LocalFile, app + "pallimo.chm", {}},
+        {11, "/opt/x/prog", K::Program, "/opt/x/prog", {}},
+        {13, "http://127.0.0.1:1/dl.html", K::WebPage, "http://127.0.0.1:1/dl.html", {}},
+    };
+    for (const auto& c : cases) {
+        launches.clear();
+        f.LaunchTarget(c.kind, c.parameter);
+        ASSERT_EQ(launches.size(), 1u) << c.kind;
+        EXPECT_EQ(launches[0].kind, c.recordKind) << c.kind;
+        EXPECT_EQ(launches[0].target, c.target) << c.kind;
+        EXPECT_EQ(launches[0].arguments, c.arguments) << c.kind;
+    }
+    launches.clear();
+    f.LaunchTarget(12, "x");
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(FormTest, SisterInstallTest) {
+    TForm1& f = Create();
+    boxes.clear();
+    // No "dat", nothing in the default folder.
+    EXPECT_FALSE(f.CheckSisterProgram(1, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Brisoldeはインストールされていません");
+    EXPECT_EQ(boxes[0].caption, "この機能は使用できません");
+    // "dat" present, "dir" missing.
+    boxes.clear();
+    registry.Set("dat", "1", "CARVELLE");
+    EXPECT_FALSE(f.CheckSisterProgram(4, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Carvelle Ver2.1以前はサポートされていません（もしくはインストールされていません）");
+    // Program file present, then deleted.
+    const std::string carvelleDir = dir.dir() + "carvelle";
+    tivoran::testing::WriteFileBytes(carvelleDir + "/carvelle", "#!/bin/sh\n");
+    registry.Set("dir", carvelleDir, "CARVELLE");
+    boxes.clear();
+    EXPECT_TRUE(f.CheckSisterProgram(4, true));
+    EXPECT_TRUE(boxes.empty());
+    std::filesystem::remove(carvelleDir + "/carvelle");
+    EXPECT_FALSE(f.CheckSisterProgram(4, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Carvelleはインストールされていません");
+    // Without messages: nothing shown, nothing started.
+    boxes.clear();
+    launches.clear();
+    for (int k : {1, 2, 3, 4, 5, 7}) EXPECT_FALSE(f.CheckSisterProgram(k, false));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(launches.empty());
+    EXPECT_FALSE(f.CheckSisterProgram(6, true));
+}
+
+TEST_F(FormTest, ToolbarOptions) {
+    registry.Set("win", "0");
+    for (const char* n : {"csv", "shp", "dhp", "chp", "cvl", "fwm", "bv4", "qk4", "dmj", "hlp"})
+        registry.Set(n, "0");
+    TForm1& f = Create();
+    EXPECT_EQ(f.ToolBar1->width(), 29 * 3 + 8);
+    EXPECT_EQ(f.ToolBar1->height(), 33);
+    EXPECT_FALSE(f.ToolButtons[3]->isVisibleTo(&f));
+    EXPECT_TRUE(f.ToolButtons[1]->isVisibleTo(&f));
+    EXPECT_TRUE(f.ToolButtons[2]->isVisibleTo(&f));
+    for (QAction* a : {f.N41, f.N42, f.N43, f.N44, f.N45}) EXPECT_FALSE(a->isVisible());
+    EXPECT_TRUE(f.N46->isVisible());
+    EXPECT_FALSE(f.N46->isEnabled());
+
+    SharedState& s = Shared();
+    s.settings.csv = s.settings.shp = s.settings.dhp = s.settings.chp = s.settings.cvl = true;
+    s.settings.fwm = s.settings.bv4 = s.settings.qk4 = s.settings.dmj = s.settings.hlp = true;
+    s.settings.feed[kCarvelle][3] = true;
+    f.ApplyToolbarOptions();
+    EXPECT_EQ(f.ToolBar1->width(), 385);
+    EXPECT_TRUE(f.N41->isVisible());
+    EXPECT_FALSE(f.N46->isVisible());
+}
+
+}  // namespace
+}  // namespace tivoran

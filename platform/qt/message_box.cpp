@@ -1,0 +1,102 @@
+#include "platform/qt/message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "platform/thread.h"
+
+namespace tivoran::platform {
+
+namespace {
+std::mutex g_lock;
+std::optional<MessageBox::Answer> g_next;
+std::function<MessageBox::Answer(const MessageBox::Request&)> g_answerer;
+
+MessageBox::Answer Skipped(MessageBox::Buttons buttons) {
+    switch (buttons) {
+        case MessageBox::Ok:
+            return MessageBox::AnswerOk;
+        case MessageBox::YesNo:
+            return MessageBox::AnswerNo;
+        case MessageBox::YesNoCancel:
+            return MessageBox::AnswerCancel;
+    }
+    return MessageBox::AnswerNo;
+}
+
+MessageBox::Answer ShowOnMainThread(const MessageBox::Request& r) {
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(r.caption),
+                    QString::fromStdString(r.text));
+    switch (r.buttons) {
+        case MessageBox::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MessageBox::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MessageBox::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageBox::AnswerYes;
+        case QMessageBox::No:
+            return MessageBox::AnswerNo;
+        case QMessageBox::Cancel:
+            return MessageBox::AnswerCancel;
+        case QMessageBox::Ok:
+            return MessageBox::AnswerOk;
+        default:
+            return Skipped(r.buttons);  // closed with Esc or the close box
+    }
+}
+}  // namespace
+
+MessageBox::Answer MessageBox::Show(const std::string& text, const std::string& caption,
+                                    Buttons buttons) {
+    const Request request{text, caption, buttons};
+    std::function<Answer(const Request&)> answerer;
+    {
+        std::lock_guard l(g_lock);
+        if (g_next) {
+            const Answer a = *g_next;
+            g_next.reset();
+            return a;
+        }
+        answerer = g_answerer;
+    }
+    if (answerer) return answerer(request);
+    if (const char* log = std::getenv("TIVORAN_MESSAGE_LOG"); log && *log) {
+        std::lock_guard l(g_lock);
+        std::ofstream(log, std::ios::app) << caption << "|" << text << "\n";
+        return Skipped(buttons);
+    }
+    Answer answer = Skipped(buttons);
+    if (!QApplication::instance()) return answer;
+    RunOnMainThreadAndWait([&] { answer = ShowOnMainThread(request); });
+    return answer;
+}
+
+void MessageBox::SetNextAnswer(Answer answer) {
+    std::lock_guard l(g_lock);
+    g_next = answer;
+}
+
+void MessageBox::SetAnswerer(std::function<Answer(const Request&)> answerer) {
+    std::lock_guard l(g_lock);
+    g_answerer = std::move(answerer);
+}
+
+void MessageBox::ClearTestAnswers() {
+    std::lock_guard l(g_lock);
+    g_next.reset();
+    g_answerer = nullptr;
+}
+
+}  // namespace tivoran::platform
