@@ -1,5 +1,7 @@
 #include "platform/file_ops.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,27 +20,7 @@ std::set<std::pair<FileOp, std::string>> g_failures;
 // Lets every ordinary call skip the lock when no test asked for failures.
 std::atomic<bool> g_anyFailures{false};
 
-// Closes a descriptor on every path.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (it can report a late write error).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;

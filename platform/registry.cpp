@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/unique_fd.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,20 +52,7 @@ std::string NormalKey(std::string key) {
     Fail(hive, what + ": " + std::strerror(errno));
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
+using Fd = UniqueFd;
 
 // Reads a double-quoted, escaped text starting at line[pos] == '"'; pos ends behind the quote.
 bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {

@@ -1,5 +1,7 @@
 #include "testing/servers/bank_site_pages.h"
 
+#include "testing/servers/data_lines.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -52,15 +54,7 @@ const GamePage& PageOf(MakerGame game) {
 }
 
 std::vector<std::string> ReadLines(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("bank site: cannot read " + file);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
+    return ReadDataLines(file, "bank site");
 }
 
 // "2025-09-25" -> "2025年9月25日".

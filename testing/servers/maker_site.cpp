@@ -1,5 +1,7 @@
 #include "testing/servers/maker_site.h"
 
+#include "testing/servers/data_lines.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -21,15 +23,7 @@ const LatestInfoPosition kLatestPositions[4] = {kLoto6Latest, kMiniLotoLatest, k
                                                 kNumbers3Latest};
 
 std::vector<std::string> ReadRecords(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("maker site: cannot read " + file);
-    std::vector<std::string> records;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) records.push_back(line);
-    }
-    return records;
+    return ReadDataLines(file, "maker site");
 }
 
 std::string FourDigits(int value) {
