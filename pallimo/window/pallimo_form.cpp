@@ -6,17 +6,20 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <exception>
 #include <filesystem>
 
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/shared_state.h"
+#include "pallimo/window/artwork.h"
 #include "pallimo/window/check_sister.h"
+#include "pallimo/window/grid_painter.h"
 #include "pallimo/window/notices.h"
-#include "pallimo/window/tray_art.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/sound.h"
 #include "platform/qt/string_grid.h"
@@ -31,12 +34,18 @@ namespace {
 
 using platform::MessageBox;
 
-constexpr int kClientHeight = 309;
+// Form design: the toolbar above, the page control at (1, 47) down to the bottom.
+constexpr int kToolBarTop = 6;
+constexpr int kPageControlLeft = 1, kPageControlTop = 47, kPageControlHeight = 262;
+constexpr int kStartBaseWidth = 536;  // the LOTO6 tab's width, the one shown first
+
 constexpr int kBalloonTimeoutMs = 30000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
 // The options and version dialogs are not part of this build yet: their entries stay hidden.
 constexpr bool kOptionsDialogAvailable = false;
 constexpr bool kVersionDialogAvailable = false;
+// Nor is the CSV export: its button stays hidden whatever "csv" says.
+constexpr bool kCsvExportAvailable = false;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -56,6 +65,7 @@ const char* const kToolButtonHints[14] = {"",
                                           "みずほ銀行 宝くじホームページ",
                                           "QuillmossSoftホームページ",
                                           "Tivoranヘルプ"};
+const char* const kTabCaptions[4] = {" ＬＯＴＯ６", " MiniLOTO", " Numbers4", " Numbers3"};
 
 }  // namespace
 
@@ -79,27 +89,15 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildComponents() {
+    // Placed by coordinates as the form was designed; the window's size follows the active tab.
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    ImageList1 = window::MakeToolbarImages();
+    ImageList4 = window::MakeMenuImages();
+    Image1 = QPixmap::fromImage(window::MakeTilePicture());
     BuildToolBar();
-    layout->addWidget(ToolBar1, 0, Qt::AlignLeft);
-
-    PageControl1 = new QTabWidget(central);
-    PageControl1->setObjectName("PageControl1");
-    const char* const tabNames[4] = {"LOTO6", "MiniLOTO", "Numbers4", "Numbers3"};
-    for (int i = 0; i < 4; ++i) {
-        auto* grid = new platform::TStringGrid();
-        grid->setObjectName(QStringLiteral("StringGrid%1").arg(i + 1));
-        StringGrids[i] = grid;
-        PageControl1->addTab(grid, QString::fromUtf8(tabNames[i]));
-    }
-    StringGrid1 = StringGrids[0];
-    StringGrid2 = StringGrids[1];
-    StringGrid3 = StringGrids[2];
-    StringGrid4 = StringGrids[3];
-    layout->addWidget(PageControl1, 1);
+    ToolBar1->setParent(central);
+    ToolBar1->move(0, kToolBarTop);
+    BuildPageControl(central);
     setCentralWidget(central);
 
     Timer1 = new QTimer(this);
@@ -108,11 +106,57 @@ void TForm1::BuildComponents() {
 
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
-    TrayIcon1->SetAnimationFrames(window::AlertFrame(0), window::AlertFrame(1));
+    const std::array<QIcon, 2> alert = window::MakeAlertFrames();
+    TrayIcon1->SetAnimationFrames(alert[0], alert[1]);
     connect(TrayIcon1, &platform::TrayIcon::Clicked, this, &TForm1::TrayIcon1Click);
     connect(TrayIcon1, &platform::TrayIcon::DoubleClicked, this, &TForm1::TrayIcon1DblClick);
     BuildTrayMenu();
     TrayIcon1->SetMenu(PopupMenu1);
+}
+
+void TForm1::BuildPageControl(QWidget* parent) {
+    PageControl1 = new QTabWidget(parent);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setFocusPolicy(Qt::NoFocus);
+    PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // The wheel over the tabs scrolls the grid, as everywhere on the form, and never turns the
+    // page.
+    PageControl1->tabBar()->installEventFilter(this);
+    PageControl1->setGeometry(kPageControlLeft, kPageControlTop, kStartBaseWidth - kPageControlLeft,
+                              kPageControlHeight);
+    using DrawCell = void (TForm1::*)(int, int, const QRect&, QPainter&);
+    const DrawCell handlers[4] = {&TForm1::StringGrid1DrawCell, &TForm1::StringGrid2DrawCell,
+                                  &TForm1::StringGrid3DrawCell, &TForm1::StringGrid4DrawCell};
+    for (int i = 0; i < 4; ++i) {
+        auto* sheet = new QWidget();
+        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        TabSheets[i] = sheet;
+        auto* grid = new platform::TStringGrid(sheet);
+        grid->setObjectName(QStringLiteral("StringGrid%1").arg(i + 1));
+        window::SetUpResultGrid(*grid, kAllGames[i]);
+        grid->SetOnDrawCell(
+            [this, handler = handlers[i]](int col, int row, const QRect& rect, QPainter& canvas) {
+                (this->*handler)(col, row, rect, canvas);
+            });
+        grid->SetOnMouseWheel([this](bool down) {
+            bool handled = false;
+            if (down)
+                FormMouseWheelDown(handled);
+            else
+                FormMouseWheelUp(handled);
+            return handled;
+        });
+        StringGrids[i] = grid;
+        PageControl1->addTab(sheet, QString::fromUtf8(kTabCaptions[i]));
+    }
+    StringGrid1 = StringGrids[0];
+    StringGrid2 = StringGrids[1];
+    StringGrid3 = StringGrids[2];
+    StringGrid4 = StringGrids[3];
+    PageControl1->setCurrentIndex(0);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (!turningPage_) PageControl1Change();
+    });
 }
 
 void TForm1::BuildToolBar() {
@@ -126,53 +170,89 @@ void TForm1::BuildToolBar() {
         b->setObjectName(QStringLiteral("ToolButton%1").arg(i));
         b->setToolTip(QString::fromUtf8(kToolButtonHints[i]));
         b->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIconSize(QSize(window::kToolbarImageSize, window::kToolbarImageSize));
+        b->setIcon(ImageList1[static_cast<size_t>(i - 1)]);
         row->addWidget(b);
         ToolButtons[i] = b;
     }
+    row->addStretch(1);
+    ToolButtons[3]->setVisible(kCsvExportAvailable);
     ToolButtons[4]->setVisible(kOptionsDialogAvailable);
     ToolButtons[2]->installEventFilter(this);
-    connect(ToolButtons[1], &QToolButton::clicked, this, &TForm1::ToolButton1Click);
-    connect(ToolButtons[2], &QToolButton::clicked, this, &TForm1::ToolButton2Click);
+    const std::array<std::pair<int, void (TForm1::*)()>, 11> clicks = {{
+        {1, &TForm1::ToolButton1Click},
+        {2, &TForm1::ToolButton2Click},
+        {5, &TForm1::ToolButton5Click},
+        {6, &TForm1::ToolButton6Click},
+        {7, &TForm1::ToolButton7Click},
+        {8, &TForm1::ToolButton8Click},
+        {9, &TForm1::ToolButton9Click},
+        {10, &TForm1::ToolButton10Click},
+        {11, &TForm1::ToolButton11Click},
+        {12, &TForm1::ToolButton12Click},
+        {13, &TForm1::ToolButton13Click},
+    }};
+    for (const auto& [index, handler] : clicks)
+        connect(ToolButtons[index], &QToolButton::clicked, this, handler);
 }
 
 void TForm1::BuildTrayMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    auto item = [](QMenu* menu, const char* name, const char* caption) {
+    auto item = [this](QMenu* menu, const char* name, const char* caption, int image) {
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(name);
+        a->setIcon(ImageList4[static_cast<size_t>(image)]);
         return a;
     };
-    N1 = item(PopupMenu1, "N1", "宝くじデータ表示");
-    N2 = item(PopupMenu1, "N2", "オプション設定");
-    N3 = item(PopupMenu1, "N3", "最新DATAチェック");
-    N4Menu = new QMenu(QStringLiteral("予想ソフト起動"), PopupMenu1);
-    N4 = PopupMenu1->addMenu(N4Menu);
-    N4->setObjectName("N4");
-    N41 = item(N4Menu, "N41", "Carvelle for ＬＯＴＯ６");
-    N42 = item(N4Menu, "N42", "Ferrowind for MiniLOTO");
-    N43 = item(N4Menu, "N43", "Brisolde for Numbers4");
-    N44 = item(N4Menu, "N44", "Quastrel for Numbers4");
-    N45 = item(N4Menu, "N45", "Dembrey for Numbers3");
-    N46 = item(N4Menu, "N46", "未登録");
+    auto submenu = [this](const char* name, const char* caption, int image, QMenu** menu) {
+        *menu = new QMenu(QString::fromUtf8(caption), PopupMenu1);
+        QAction* a = PopupMenu1->addMenu(*menu);
+        a->setObjectName(name);
+        a->setIcon(ImageList4[static_cast<size_t>(image)]);
+        return a;
+    };
+    using namespace window;
+    N1 = item(PopupMenu1, "N1", "宝くじデータ表示", kMenuImageShowData);
+    N2 = item(PopupMenu1, "N2", "オプション設定", kMenuImageOptions);
+    N3 = item(PopupMenu1, "N3", "最新DATAチェック", kMenuImageCheck);
+    N4 = submenu("N4", "予想ソフト起動", kMenuImageLaunch, &N4Menu);
+    N41 = item(N4Menu, "N41", "Carvelle for ＬＯＴＯ６", kMenuImageCarvelle);
+    N42 = item(N4Menu, "N42", "Ferrowind for MiniLOTO", kMenuImageFerrowind);
+    N43 = item(N4Menu, "N43", "Brisolde for Numbers4", kMenuImageBrisolde);
+    N44 = item(N4Menu, "N44", "Quastrel for Numbers4", kMenuImageQuastrel);
+    N45 = item(N4Menu, "N45", "Dembrey for Numbers3", kMenuImageDembrey);
+    N46 = N4Menu->addAction(QStringLiteral("未登録"));
+    N46->setObjectName("N46");
     N46->setEnabled(false);
-    N5Menu = new QMenu(QStringLiteral("バージョン管理"), PopupMenu1);
-    N5 = PopupMenu1->addMenu(N5Menu);
-    N5->setObjectName("N5");
-    N51 = item(N5Menu, "N51", "バージョン情報");
+    N5 = submenu("N5", "バージョン管理", kMenuImageVersions, &N5Menu);
+    N51 = item(N5Menu, "N51", "バージョン情報", kMenuImageAbout);
     N51->setVisible(kVersionDialogAvailable);
-    N52 = item(N5Menu, "N52", "Fernstep");
-    N6Menu = new QMenu(QStringLiteral("ホームページ"), PopupMenu1);
-    N6 = PopupMenu1->addMenu(N6Menu);
-    N6->setObjectName("N6");
-    N61 = item(N6Menu, "N61", "Tivoran");
-    N62 = item(N6Menu, "N62", "みずほ銀行 宝くじ");
-    N63 = item(N6Menu, "N63", "QuillmossSoft");
-    N7 = item(PopupMenu1, "N7", "ヘルプ");
-    N8 = item(PopupMenu1, "N8", "終了");
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(N3, &QAction::triggered, this, &TForm1::ToolButton2Click);
-    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    N52 = item(N5Menu, "N52", "Fernstep", kMenuImageUpdate);
+    N6 = submenu("N6", "ホームページ", kMenuImageHomePages, &N6Menu);
+    N61 = item(N6Menu, "N61", "Tivoran", kMenuImageSupportHome);
+    N62 = item(N6Menu, "N62", "みずほ銀行 宝くじ", kMenuImageBankHome);
+    N63 = item(N6Menu, "N63", "QuillmossSoft", kMenuImageMakerHome);
+    N7 = item(PopupMenu1, "N7", "ヘルプ", kMenuImageHelp);
+    N8 = item(PopupMenu1, "N8", "終了", kMenuImageExit);
+    const std::array<std::pair<QAction*, void (TForm1::*)()>, 13> triggers = {{
+        {N1, &TForm1::N1Click},
+        {N3, &TForm1::ToolButton2Click},
+        {N41, &TForm1::ToolButton5Click},
+        {N42, &TForm1::ToolButton6Click},
+        {N43, &TForm1::ToolButton7Click},
+        {N44, &TForm1::ToolButton8Click},
+        {N45, &TForm1::ToolButton9Click},
+        {N52, &TForm1::N52Click},
+        {N61, &TForm1::ToolButton10Click},
+        {N62, &TForm1::ToolButton11Click},
+        {N63, &TForm1::ToolButton12Click},
+        {N7, &TForm1::ToolButton13Click},
+        {N8, &TForm1::N8Click},
+    }};
+    for (const auto& [action, handler] : triggers)
+        connect(action, &QAction::triggered, this, handler);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,8 +312,11 @@ void TForm1::RunFormCreate() {
     // 7. Widths.
     const window::ScreenMetrics metrics = env_.screenMetrics();
     s.scrollBarWidth = metrics.vScrollWidth;
-    resize(s.scrollBarWidth + 536, kClientHeight);
-    StringGrid1->setFixedWidth(s.scrollBarWidth + 505);
+    SetClientWidth(s.scrollBarWidth + kStartBaseWidth);
+    PageControl1->setFixedWidth(s.scrollBarWidth + kStartBaseWidth - kPageControlLeft);
+    // Every grid gets its tab's width now: the check cycle may turn to any tab without
+    // PageControl1Change.
+    SetTabGridWidths(s.scrollBarWidth);
     // 8. LoadSettings.
     window::LoadRunningSettings(s.settings, env_.registry, s.osLevel, s.appDir,
                                 [this](int k) { return CheckSisterProgram(k, false); });
@@ -253,7 +336,7 @@ void TForm1::RunFormCreate() {
     s.urlTableLoaded = false;
     schedule_.ResetCounter();
     // 12. Tiles.
-    for (int i = 0; i < 53; ++i) TileRects[i] = QRect(18 * i, 0, 18, 18);
+    TileRects = window::MakeTileRects();
     // 13. The first cycle loads the result files.
     s.initialLoad = true;
     SetTrayMenuVisible(true);
@@ -296,7 +379,7 @@ void TForm1::ApplyToolbarOptions() {
                                                            {13, s.hlp}}};
     int shown = 0;
     for (const auto& [index, visible] : buttons) {
-        ToolButtons[index]->setVisible(visible);
+        ToolButtons[index]->setVisible(visible && (index != 3 || kCsvExportAvailable));
         if (visible) ++shown;
     }
     ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);
@@ -316,8 +399,8 @@ void TForm1::ApplyToolbarOptions() {
 void TForm1::ResidentStartup() {
     const RunningSettings& s = Shared().settings;
     const std::string label = schedule_.StartupIdleLabel(s);
-    idleIcon_ = window::IdleTrayIcon();
-    busyIcon_ = window::BusyTrayIcon();
+    idleIcon_ = window::MakeIdleIcon();
+    busyIcon_ = window::MakeBusyIcon();
     TrayIcon1->SetIcon(idleIcon_);
     TrayIcon1->SetHint(Q(window::IdleHint(label)));
     TrayIcon1->SetVisible(true);
@@ -391,6 +474,10 @@ void TForm1::ToolButton2Click() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PageControl1->tabBar() && event->type() == QEvent::Wheel) {
+        FormWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
     if (watched == ToolButtons[2] && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         ToolButton2MouseDown(mouse->modifiers().testFlag(Qt::ShiftModifier));
@@ -517,9 +604,11 @@ void TForm1::SetTrayAnimate(bool animate) {
 }
 
 void TForm1::SetPage(int clientWidth, int pageControlWidth, int activePageIndex) {
-    resize(clientWidth, height());
+    SetClientWidth(clientWidth);
     PageControl1->setFixedWidth(pageControlWidth);
+    turningPage_ = true;
     PageControl1->setCurrentIndex(activePageIndex);
+    turningPage_ = false;
 }
 
 void TForm1::SetGridVisible(Game game, bool visible) {
@@ -528,13 +617,16 @@ void TForm1::SetGridVisible(Game game, bool visible) {
 
 void TForm1::ResetGridRows(Game game, int rowCount) {
     platform::TStringGrid* grid = StringGrids[Index(game)];
-    grid->SetRowCount(rowCount);
+    // An empty history keeps its header: a grid drops its fixed row when RowCount reaches it.
+    grid->SetRowCount(std::max(rowCount, grid->FixedRows() + 1));
     grid->SetTopRow(1);
     grid->SetLeftCol(1);
 }
 
 void TForm1::SetCheckButtonImage(int imageIndex) {
     toolButton2ImageIndex_ = imageIndex;
+    if (imageIndex >= 0 && static_cast<size_t>(imageIndex) < ImageList1.size())
+        ToolButtons[2]->setIcon(ImageList1[static_cast<size_t>(imageIndex)]);
 }
 void TForm1::SetCheckMenuEnabled(bool enabled) {
     N3->setEnabled(enabled);

@@ -6,11 +6,13 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QRect>
 #include <QTimer>
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pallimo/check/check_host.h"
 #include "pallimo/window/schedule.h"
@@ -19,6 +21,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -85,6 +88,29 @@ class TForm1 : public QMainWindow, public CheckHost {
 
     void ApplyToolbarOptions();
 
+    // Result grids: the four OnDrawCell handlers (one algorithm, see PaintResultCell), the
+    // user's change of tab and the wheel, which scrolls the active tab's grid by one row.
+    void StringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void StringGrid2DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void StringGrid3DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void StringGrid4DrawCell(int col, int row, const QRect& rect, QPainter& canvas);
+    void PageControl1Change();
+    void FormMouseWheelDown(bool& handled);
+    void FormMouseWheelUp(bool& handled);
+    void ScrollActiveGrid(bool down);
+
+    // Launcher: sister programs (toolbar and tray), pages and help, the updater for pallimo.
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void ToolButton9Click();
+    void ToolButton10Click();
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void ToolButton13Click();
+    void N52Click();
+
     // CheckHost.
     void SetCaption(const std::string& caption) override;
     void SetTrayHint(const std::string& hint) override;
@@ -121,8 +147,13 @@ class TForm1 : public QMainWindow, public CheckHost {
             *N46 = nullptr, *N51 = nullptr, *N52 = nullptr, *N61 = nullptr, *N62 = nullptr,
             *N63 = nullptr;
     QMenu *N4Menu = nullptr, *N5Menu = nullptr, *N6Menu = nullptr;
-    // Tiles of the grids' picture: 0-42 the balls 1-43, 43-52 the digits 0-9.
+    std::array<QWidget*, 4> TabSheets{};
+    // The grids' tile picture (balls and digits) and its tiles: 0-42 the balls 1-43, 43-52 the
+    // digits 0-9.
+    QPixmap Image1;
     std::array<QRect, 53> TileRects{};
+    // Toolbar images (22 x 22, 13 = the check button while a check runs) and tray-menu images.
+    std::vector<QPixmap> ImageList1, ImageList4;
 
     int ToolButton2ImageIndex() const { return toolButton2ImageIndex_; }
     // The tray menu works without a notification area too (the residency then shows the window).
@@ -130,12 +161,20 @@ class TForm1 : public QMainWindow, public CheckHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildComponents();
     void BuildToolBar();
     void BuildTrayMenu();
+    void BuildPageControl(QWidget* parent);
+    void SetClientWidth(int width);
+    void SetTabGridWidths(int scrollBarWidth);
+    void PaintGridCell(Game game, int col, int row, const QRect& rect, QPainter& canvas);
+    void LaunchSister(int sisterIndex, int launchKind);
+    // Whole wheel notches (120 units) from anywhere on the form go to FormMouseWheelDown/Up.
+    void FormWheel(int angleDelta);
     void RunFormCreate();
     void RequestTerminate();
     bool ResultFilePresent(const std::string& fileName);
@@ -156,6 +195,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool closing_ = false;
     int startLeft_ = 0, startTop_ = 0;
     int toolButton2ImageIndex_ = 1;
+    int wheelRemainder_ = 0;
+    bool turningPage_ = false;  // SetPage turns the tab itself; that is no user change
     QIcon idleIcon_, busyIcon_;
 };
 
