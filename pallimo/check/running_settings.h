@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -13,18 +14,22 @@ namespace tivoran {
 enum SisterIndex { kBrisolde = 1, kQuastrel = 2, kFerrowind = 3, kCarvelle = 4, kDembrey = 5 };
 
 struct RunningSettings {
-    bool win = false, dkg = false, msg = false, snd = false, mod = false;
-    int in1 = 0, in2 = 0, tm1 = 0, tm2 = 0, tm3 = 0, tm4 = 0, kid = 0;
-    bool ldf = false, lpx = false;
-    bool csv = false, shp = false, dhp = false, chp = false, cvl = false, fwm = false, bv4 = false,
-         qk4 = false, dmj = false, hlp = false;
+    // Flags and numbers are atomics: the worker reads them while the options dialog may
+    // change them on the main thread.
+    using Flag = std::atomic<bool>;
+    using Number = std::atomic<int>;
+    Flag win{false}, dkg{false}, msg{false}, snd{false}, mod{false};
+    Number in1{0}, in2{0}, tm1{0}, tm2{0}, tm3{0}, tm4{0}, kid{0};
+    Flag ldf{false}, lpx{false};
+    Flag csv{false}, shp{false}, dhp{false}, chp{false}, cvl{false}, fwm{false}, bv4{false},
+        qk4{false}, dmj{false}, hlp{false};
     // SisterFeedOptions by SisterIndex (index 0 unused), digit 0 to 3.
-    std::array<std::array<bool, 4>, 6> feed{};
+    std::array<std::array<Flag, 4>, 6> feed{};
 
     // Derived schedule values.
-    int normalMinutes = 0, specificMinutes = 0;
-    int windowStart = 0, windowEnd = 0;
-    bool windowWraps = false;
+    Number normalMinutes{0}, specificMinutes{0};
+    Number windowStart{0}, windowEnd{0};
+    Flag windowWraps{false};
 
     // Texts that the worker reads while the options dialog may change them.
     std::string wav() const { std::lock_guard l(textLock_); return wav_; }

@@ -155,7 +155,7 @@ void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLe
 
     // Brisolde does not run on Vista and later.
     if (osLevel >= 4) {
-        s.feed[kBrisolde] = {};
+        for (auto& option : s.feed[kBrisolde]) option = false;
         s.bv4 = false;
     }
 }

@@ -91,9 +91,9 @@ TEST(LoadSettingsTest, DamagedAndOddValues) {
         {"in1", "7", [](const RunningSettings& s) { return s.in1 == 7 && s.normalMinutes == 0; }},
         {"in2", "-1",
          [](const RunningSettings& s) { return s.in2 == -1 && s.specificMinutes == 0; }},
-        {"msg", "x", [](const RunningSettings& s) { return s.msg; }},
+        {"msg", "x", [](const RunningSettings& s) { return s.msg.load(); }},
         {"mod", "x", [](const RunningSettings& s) { return !s.mod; }},
-        {"mod", "2", [](const RunningSettings& s) { return s.mod; }},
+        {"mod", "2", [](const RunningSettings& s) { return s.mod.load(); }},
         {"kid", "4x", [](const RunningSettings& s) { return s.kid == 1; }},
         {"tm1", "+22", [](const RunningSettings& s) { return s.windowStart == 2205; }},
     };
