@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     tivoran::platform::InitHttp();
     tivoran::platform::InstallMainThreadRunner();
     QApplication::setApplicationName(QString::fromUtf8(tivoran::window::kProductName));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(tivoran::window::kProductName));
+    // No display name: Qt would append it to every window title, and the captions are exact.
     // The tray keeps the program alive; only the form's own exit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

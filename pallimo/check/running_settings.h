@@ -11,7 +11,14 @@
 namespace tivoran {
 
 // The five sister programs with SisterFeedOptions, by SisterIndex.
-enum SisterIndex { kBrisolde = 1, kQuastrel = 2, kFerrowind = 3, kCarvelle = 4, kDembrey = 5 };
+enum SisterIndex {
+    kBrisolde = 1,
+    kQuastrel = 2,
+    kFerrowind = 3,
+    kCarvelle = 4,
+    kDembrey = 5,
+    kRezivoruvo = 7
+};
 
 struct RunningSettings {
     // Flags and numbers are atomics: the worker reads them while the options dialog may
@@ -32,14 +39,32 @@ struct RunningSettings {
     Flag windowWraps{false};
 
     // Texts that the worker reads while the options dialog may change them.
-    std::string wav() const { std::lock_guard l(textLock_); return wav_; }
-    std::string lpa() const { std::lock_guard l(textLock_); return lpa_; }
-    std::string lpp() const { std::lock_guard l(textLock_); return lpp_; }
-    void setWav(std::string v) { std::lock_guard l(textLock_); wav_ = std::move(v); }
-    void setLpa(std::string v) { std::lock_guard l(textLock_); lpa_ = std::move(v); }
-    void setLpp(std::string v) { std::lock_guard l(textLock_); lpp_ = std::move(v); }
+    std::string wav() const {
+        std::lock_guard l(textLock_);
+        return wav_;
+    }
+    std::string lpa() const {
+        std::lock_guard l(textLock_);
+        return lpa_;
+    }
+    std::string lpp() const {
+        std::lock_guard l(textLock_);
+        return lpp_;
+    }
+    void setWav(std::string v) {
+        std::lock_guard l(textLock_);
+        wav_ = std::move(v);
+    }
+    void setLpa(std::string v) {
+        std::lock_guard l(textLock_);
+        lpa_ = std::move(v);
+    }
+    void setLpp(std::string v) {
+        std::lock_guard l(textLock_);
+        lpp_ = std::move(v);
+    }
 
-private:
+  private:
     mutable std::mutex textLock_;
     std::string wav_, lpa_, lpp_;
 };

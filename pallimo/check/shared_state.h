@@ -46,8 +46,8 @@ struct SharedState {
 
     // Versions (Part of the version bookkeeping at start and the version notices).
     int offeredVersionProduct = 0;
-    std::array<int, 6> offeredVersionSister{};    // by SisterIndex-like slots, see version notices
-    std::array<int, 6> installedVersionSister{};
+    std::array<int, 8> offeredVersionSister{};  // by SisterIndex (REZIVoruvo 7)
+    std::array<int, 8> installedVersionSister{};
 
     // The options asked for a restart with "reboot" after the message loop ends.
     std::atomic<bool> restartRequested{false};

@@ -69,9 +69,8 @@ struct ScreenMetrics {
 int StartLeft(const RegistryAccess& reg, const ScreenMetrics& m, int formWidth);
 int StartTop(const RegistryAccess& reg, const ScreenMetrics& m, int formHeight);
 
-// Slots of SharedState's sister version arrays: the SisterIndex for Quastrel, Ferrowind,
-// Carvelle and Dembrey; REZIVoruvo (SisterIndex 7) uses slot 1, which Brisolde never needs.
-inline constexpr int kRezivoruvoVersionSlot = 1;
+// Slots of SharedState's sister version arrays: the SisterIndex of each program.
+inline constexpr int kRezivoruvoVersionSlot = kRezivoruvo;
 
 // Reads the offered and installed versions, raises "now" and "new" to the own version.
 void DoVersionBookkeeping(SharedState& shared, const RegistryAccess& reg);
