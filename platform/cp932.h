@@ -18,11 +18,11 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // UTF-8 to CP932 over a stream of chunks: a character split between two chunks is carried over
 // to the next call; Finish() flushes what is left (an incomplete tail becomes a replacement).
 class Utf8ToCp932Decoder {
-public:
+  public:
     std::string Feed(std::string_view chunk);
     std::string Finish();
 
-private:
+  private:
     std::string pending_;
 };
 

@@ -11,7 +11,7 @@ namespace tivoran::platform {
 enum class FileOp { Exists, Size, Delete, Copy, Rename, Create, Write, Read, Flush };
 
 class FileOps {
-public:
+  public:
     static bool Exists(const std::string& path);
     // Size in bytes, -1 when the file cannot be examined.
     static std::int64_t Size(const std::string& path);

@@ -10,18 +10,18 @@ namespace tivoran::platform {
 enum class ProxyMode { Preconfigured, Named, Direct };
 
 struct HttpOptions {
-    std::string agent;              // User-Agent
+    std::string agent;  // User-Agent
     ProxyMode proxyMode = ProxyMode::Direct;
-    std::string proxy;              // "host:port" for ProxyMode::Named
-    long timeoutMs = 5000;          // connect, send and receive time-outs
+    std::string proxy;      // "host:port" for ProxyMode::Named
+    long timeoutMs = 5000;  // connect, send and receive time-outs
     int connectRetries = 5;
-    std::size_t readSize = 1024;    // bytes handed to onChunk at most per call
+    std::size_t readSize = 1024;  // bytes handed to onChunk at most per call
 };
 
 struct HttpResult {
-    bool opened = false;            // the URL could be opened (connected, headers received)
-    long status = 0;                // HTTP status, 0 when none was received
-    long long contentLength = -1;   // the Content-Length header, -1 when none
+    bool opened = false;           // the URL could be opened (connected, headers received)
+    long status = 0;               // HTTP status, 0 when none was received
+    long long contentLength = -1;  // the Content-Length header, -1 when none
 };
 
 // Fetches `url`. Before every chunk `shouldStop` is asked (may be empty); a true answer ends the

@@ -23,14 +23,14 @@ namespace tivoran::platform {
 // A hive that exists but cannot be read or parsed, or that cannot be written. Never resolved by
 // silently starting over: the caller decides.
 class RegistryError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Key paths are relative to HKEY_CURRENT_USER and use backslashes, e.g.
 // "Software\\QuillmossSoft\\K-PALLIMO".
 class RegistryStore {
-public:
+  public:
     // The user's hive file.
     static std::filesystem::path DefaultHivePath();
     explicit RegistryStore(std::filesystem::path hiveFile = DefaultHivePath());
@@ -46,7 +46,7 @@ public:
 
     const std::filesystem::path& hiveFile() const { return hive_; }
 
-private:
+  private:
     std::filesystem::path hive_;
 };
 

@@ -19,7 +19,7 @@ void SetMainThreadRunner(MainThreadRunner runner);
 bool RunOnMainThreadAndWait(const std::function<void()>& step);
 
 class WorkerThread {
-public:
+  public:
     // The thread always starts with Resume, also for createSuspended false: a C++ base class
     // cannot start a virtual Execute before the derived object is complete.
     explicit WorkerThread(bool createSuspended);
@@ -39,12 +39,12 @@ public:
     // Whether Execute has returned.
     bool Finished() const { return finished_.load(); }
 
-protected:
+  protected:
     virtual void Execute() = 0;
     // Runs `step` on the main thread and waits for it.
     bool Synchronize(const std::function<void()>& step) { return RunOnMainThreadAndWait(step); }
 
-private:
+  private:
     void Run();
     std::atomic<bool> started_{false};
     bool freeAfterRun_ = false;  // FreeOnTerminate as it was at Resume

@@ -84,6 +84,8 @@ void WriteFileBytes(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-fs::path DataPath(const std::string& name) { return fs::path(TIVORAN_DATA_DIR) / name; }
+fs::path DataPath(const std::string& name) {
+    return fs::path(TIVORAN_DATA_DIR) / name;
+}
 
 }  // namespace tivoran::testing

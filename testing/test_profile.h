@@ -13,7 +13,7 @@ void UsePrivateProfileForProcess();
 
 // A fresh temporary folder for one test, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,13 +22,13 @@ public:
     // The folder as text with a trailing slash, the form AppDir/DataDir take.
     std::string dir() const { return path_.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Gives this test a profile of its own: new XDG folders, restored when the object goes.
 class ScopedProfile {
-public:
+  public:
     ScopedProfile();
     ~ScopedProfile();
     ScopedProfile(const ScopedProfile&) = delete;
@@ -37,7 +37,7 @@ public:
     std::filesystem::path configHome() const { return dir_.path() / "config"; }
     std::filesystem::path dataHome() const { return dir_.path() / "data"; }
 
-private:
+  private:
     TempDir dir_;
     std::string savedConfig_, savedData_, savedRuntime_;
 };

@@ -17,7 +17,7 @@ namespace tivoran {
 enum class TrayIconKind { Idle, Busy };
 
 class CheckHost {
-public:
+  public:
     virtual ~CheckHost() = default;
 
     // --- main-thread primitives ---

@@ -16,13 +16,13 @@ using DrawTable = std::vector<DrawRecord>;
 
 // At most one holder: the worker while it reloads the table, or the CSV export while it writes.
 class TableBusyFlag {
-public:
+  public:
     // One indivisible test-and-set; true when the caller now holds the flag.
     bool TryTake() { return !held_.exchange(true); }
     void Release() { held_.store(false); }
     bool Held() const { return held_.load(); }
 
-private:
+  private:
     std::atomic<bool> held_{false};
 };
 

@@ -10,7 +10,9 @@ enum class Game { Loto6 = 0, MiniLoto = 1, Numbers4 = 2, Numbers3 = 3 };
 inline constexpr std::array<Game, 4> kAllGames = {Game::Loto6, Game::MiniLoto, Game::Numbers4,
                                                   Game::Numbers3};
 
-inline constexpr int Index(Game g) { return static_cast<int>(g); }
+inline constexpr int Index(Game g) {
+    return static_cast<int>(g);
+}
 
 // "LOTO6", "MiniLOTO", "Numbers4", "Numbers3".
 const char* GameName(Game g);

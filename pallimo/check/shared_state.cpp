@@ -15,8 +15,12 @@ namespace {
 CheckHost* g_host = nullptr;
 }
 
-CheckHost* Host() { return g_host; }
-void SetHost(CheckHost* host) { g_host = host; }
+CheckHost* Host() {
+    return g_host;
+}
+void SetHost(CheckHost* host) {
+    g_host = host;
+}
 
 void ResetSharedState() {
     // Made anew in place, so that fields added later are reset too.

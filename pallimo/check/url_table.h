@@ -10,7 +10,7 @@
 namespace tivoran {
 
 class UrlTable {
-public:
+  public:
     static constexpr int kEntries = 14;
     std::string Entry(int i) const {
         std::lock_guard l(lock_);
@@ -22,7 +22,7 @@ public:
         entries_ = entries;
     }
 
-private:
+  private:
     mutable std::mutex lock_;
     std::array<std::string, kEntries> entries_;
 };

@@ -15,7 +15,7 @@ namespace tivoran::platform {
 
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     explicit TStringGrid(QWidget* parent = nullptr);
 
     int ColCount() const { return colCount_; }
@@ -58,11 +58,11 @@ public:
     using MouseWheelHandler = std::function<bool(bool down)>;
     void SetOnMouseWheel(MouseWheelHandler handler) { onMouseWheel_ = std::move(handler); }
 
-signals:
+  signals:
     // TopRow changed by scrolling (wheel, scroll bar, keys).
     void TopRowChanged(int topRow);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -70,7 +70,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void UpdateScrollBar();
     // Height available for rows (the frame's inside; valid also while the grid is hidden).
     int RowAreaHeight() const;

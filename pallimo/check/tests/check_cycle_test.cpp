@@ -208,9 +208,10 @@ TEST_F(CheckCycleTest, NewDrawsAreFetchedReloadedAndAnnounced) {
 
     EXPECT_EQ(host.LastArgs("PlaySound"), std::vector<std::string>{"ding.wav"});
     ASSERT_EQ(host.CountOf("ShowBalloon"), 1);
-    EXPECT_TRUE(std::regex_match(host.LastArgs("ShowBalloon")[0],
-                                 std::regex("LOTO6 が更新されました\nNumbers3 が更新されました\n "
-                                            "\\[\\d{4}/\\d{2}/\\d{2}( \\d{1,2}:\\d{2}:\\d{2})?\\]")));
+    EXPECT_TRUE(
+        std::regex_match(host.LastArgs("ShowBalloon")[0],
+                         std::regex("LOTO6 が更新されました\nNumbers3 が更新されました\n "
+                                    "\\[\\d{4}/\\d{2}/\\d{2}( \\d{1,2}:\\d{2}:\\d{2})?\\]")));
     EXPECT_TRUE(host.Notices().empty());
     EXPECT_TRUE(shared.newDataAlert);
 
@@ -582,7 +583,6 @@ TEST_F(CheckCycleTest, BankPageErrorsShowNothing) {
     EXPECT_TRUE(Shared().checkRunning);
 }
 
-
 // The maker's files lag one draw behind; the bank already lists the newest draw. One check takes
 // the full files and then the newest draw from the bank's pages, and every ResultFile equals the
 // real history.
@@ -597,8 +597,7 @@ TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
     RunCycle();
 
     for (Game game : kAllGames) {
-        const std::string real =
-            testing::ReadFileBytes(testing::DataPath(ResultFileName(game)));
+        const std::string real = testing::ReadFileBytes(testing::DataPath(ResultFileName(game)));
         EXPECT_EQ(testing::ReadFileBytes(LocalPath(game)), real) << GameName(game);
         EXPECT_EQ(Shared().drawCount[Index(game)],
                   static_cast<int>(real.size()) / StoredRecordLength(game));
