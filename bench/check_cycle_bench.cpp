@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
+#include "bench/bench_timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,22 +32,8 @@ using Clock = std::chrono::steady_clock;
 using testing::MakerGame;
 using testing::MakerSite;
 
-// Microseconds of one run of `op`: the best mean over a few batches.
 double MicrosPerRun(const std::function<void()>& op) {
-    double best = 1e300;
-    for (int batch = 0; batch < 7; ++batch) {
-        int runs = 0;
-        const auto start = Clock::now();
-        auto now = start;
-        do {
-            op();
-            ++runs;
-            now = Clock::now();
-        } while (now - start < std::chrono::milliseconds(60));
-        best =
-            std::min(best, std::chrono::duration<double, std::micro>(now - start).count() / runs);
-    }
-    return best;
+    return bench::MicrosPerRun(op, std::chrono::milliseconds(60));
 }
 
 // VmRSS of this process in kB, 0 when it cannot be read.

@@ -1,6 +1,7 @@
 // What ReloadDrawTable and the text helpers cost beside the floor of just reading the same
 // bytes. Each benchmark reports us_per_op, floor_us and x_floor (how many floors one run costs).
 #include <benchmark/benchmark.h>
+#include "bench/bench_timing.h"
 
 #include <chrono>
 #include <cstdint>
@@ -20,22 +21,8 @@ namespace {
 using namespace tivoran;
 using Clock = std::chrono::steady_clock;
 
-// Microseconds of one run of `op`: the best mean over a few batches.
 double MicrosPerRun(const std::function<void()>& op) {
-    double best = 1e300;
-    for (int batch = 0; batch < 7; ++batch) {
-        int runs = 0;
-        const auto start = Clock::now();
-        auto now = start;
-        do {
-            op();
-            ++runs;
-            now = Clock::now();
-        } while (now - start < std::chrono::milliseconds(15));
-        best =
-            std::min(best, std::chrono::duration<double, std::micro>(now - start).count() / runs);
-    }
-    return best;
+    return bench::MicrosPerRun(op, std::chrono::milliseconds(15));
 }
 
 // Runs `op` as the benchmark's body and sets the counters against `floor`.
