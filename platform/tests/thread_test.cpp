@@ -7,17 +7,14 @@
 #include <mutex>
 #include <thread>
 
+#include "testing/wait_until.h"
+
 namespace tivoran::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until `done` holds; the bound only matters when the code under test hangs.
-template <typename Pred>
-bool WaitUntil(Pred done) {
-    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
-    return done();
-}
+using tivoran::testing::WaitUntil;
 
 class Recorder : public WorkerThread {
   public:

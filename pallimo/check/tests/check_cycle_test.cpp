@@ -20,6 +20,7 @@
 #include "testing/servers/bank_site.h"
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
+#include "testing/wait_until.h"
 
 namespace tivoran {
 namespace {
@@ -36,16 +37,7 @@ bool IsCall(const HostCall& call, const std::string& method, std::vector<std::st
     return call.method == method && call.args == args;
 }
 
-// Waits until `done` holds (the servers answer on their own threads).
-template <typename Predicate>
-bool WaitUntil(Predicate done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testing::WaitUntil;
 
 class CheckCycleTest : public ::testing::Test {
   protected:

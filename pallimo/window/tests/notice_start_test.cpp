@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "pallimo/window/tests/form_fixture.h"
+#include "testing/wait_until.h"
 
 namespace tivoran::window::testing {
 namespace {
@@ -46,11 +45,10 @@ TEST_F(NoticeStartTest, NoConnectionNoticeStartsSorrickWithItsCode) {
 
     std::vector<std::string> args;
     pid_t pid = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (args.empty() && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tivoran::testing::WaitUntil([&] {
         args = ArgumentsOfProcessRunning(sorrick, pid);
-    }
+        return !args.empty();
+    });
     ASSERT_EQ(args, (std::vector<std::string>{sorrick.string(), "6"}));
     ::kill(pid, SIGTERM);
 }
