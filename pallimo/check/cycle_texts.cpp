@@ -15,13 +15,6 @@ std::string BracketCaption(const std::string& inside) {
     return std::string(kCycleProductName) + kCaptionOpen + inside + kCaptionClose;
 }
 
-struct PageSize {
-    int clientWidth;  // added to the scroll-bar width
-    int pageControlWidth;
-};
-// The window fits the game's grid columns.
-constexpr std::array<PageSize, 4> kPageSizes = {{{536, 535}, {433, 432}, {393, 392}, {406, 405}}};
-
 constexpr std::array<int, 4> kNoticeKinds = {104, 103, 102, 101};
 constexpr int kNumbersBothNotice = 100;
 
@@ -50,7 +43,11 @@ std::string CheckingTrayHint(int checkMode) {
 }
 
 std::string IdleTrayHint(int checkMode) {
-    return kCycleProductName + IdleModeLabel(checkMode) + "\n (待機中)";
+    return IdleTrayHintWithLabel(IdleModeLabel(checkMode));
+}
+
+std::string IdleTrayHintWithLabel(const std::string& label) {
+    return kCycleProductName + label + "\n (待機中)";
 }
 
 std::string CheckStartCaption(bool forceUpdate) {
@@ -70,8 +67,8 @@ CheckEndView CheckEndViewFor(const UpdatedFlags& updated, bool initialLoad, int 
     if (page < 0) return view;
 
     view.changePage = true;
-    view.clientWidth = scrollBarWidth + kPageSizes[page].clientWidth;
-    view.pageControlWidth = scrollBarWidth + kPageSizes[page].pageControlWidth;
+    view.clientWidth = scrollBarWidth + PageBaseWidth(kAllGames[static_cast<std::size_t>(page)]);
+    view.pageControlWidth = view.clientWidth - 1;
     view.activePageIndex = page;
     if (updated[page]) {
         const Game game = kAllGames[page];

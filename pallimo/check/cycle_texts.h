@@ -22,6 +22,8 @@ std::string CheckingModeLabel(int checkMode);
 std::string IdleModeLabel(int checkMode);
 std::string CheckingTrayHint(int checkMode);
 std::string IdleTrayHint(int checkMode);
+// The idle hint with a given label (at start the label follows the start-up delay instead).
+std::string IdleTrayHintWithLabel(const std::string& label);
 
 // "Tivoran　【最新DATAチェック中】", or "強制DATA更新中" inside the brackets when forced.
 std::string CheckStartCaption(bool forceUpdate);

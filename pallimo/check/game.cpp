@@ -1,5 +1,7 @@
 #include "pallimo/check/game.h"
 
+#include <cstddef>
+
 namespace tivoran {
 
 const char* GameName(Game g) {
@@ -14,6 +16,11 @@ const char* GameName(Game g) {
             return "Numbers3";
     }
     return "";
+}
+
+int PageBaseWidth(Game g) {
+    static constexpr std::array<int, 4> kWidths = {536, 433, 393, 406};
+    return kWidths[static_cast<std::size_t>(Index(g))];
 }
 
 }  // namespace tivoran

@@ -17,4 +17,8 @@ inline constexpr int Index(Game g) {
 // "LOTO6", "MiniLOTO", "Numbers4", "Numbers3".
 const char* GameName(Game g);
 
+// The data window's client width while the game's tab is shown, less the scroll bar: the width
+// that fits the game's grid columns (536, 433, 393, 406). The page control is one pixel narrower.
+int PageBaseWidth(Game g);
+
 }  // namespace tivoran

@@ -35,8 +35,7 @@ std::array<GridLayout, 4> MakeLayouts() {
          6,
          7,
          3,
-         5,
-         536},
+         5},
         {7,
          {38, 96, 34, 75, 60, 50, 40},
          {U("回数"), U("当選番号"), U("Bonus"), U("１等"), U("２等"), U("３等"), U("４等")},
@@ -44,8 +43,7 @@ std::array<GridLayout, 4> MakeLayouts() {
          5,
          6,
          3,
-         4,
-         433},
+         4},
         {6,
          {38, 72, 68, 58, 64, 54},
          {U("回数"), U("当選番号"), U("ｽﾄﾚｰﾄ"), U("ﾎﾞｯｸｽ"), U("ｾｯﾄS"), U("ｾｯﾄB")},
@@ -53,8 +51,7 @@ std::array<GridLayout, 4> MakeLayouts() {
          4,
          -1,
          2,
-         3,
-         393},
+         3},
         {7,
          {38, 54, 58, 54, 54, 54, 54},
          {U("回数"), U("当選番号"), U("ｽﾄﾚｰﾄ"), U("ﾎﾞｯｸｽ"), U("ｾｯﾄS"), U("ｾｯﾄB"), U("ミニ")},
@@ -62,8 +59,7 @@ std::array<GridLayout, 4> MakeLayouts() {
          3,
          -1,
          2,
-         2,
-         406},
+         2},
     }};
 }
 
@@ -190,7 +186,7 @@ void PaintResultCell(Game game, int col, int row, const QRect& rect, QPainter& p
 
 std::optional<TabWidths> WidthsForTab(int tabIndex, int scrollBarWidth) {
     if (tabIndex < 0 || tabIndex >= static_cast<int>(kAllGames.size())) return std::nullopt;
-    const int base = LayoutOf(kAllGames[static_cast<size_t>(tabIndex)]).baseWidth;
+    const int base = PageBaseWidth(kAllGames[static_cast<size_t>(tabIndex)]);
     return TabWidths{scrollBarWidth + base, scrollBarWidth + base - 1, scrollBarWidth + base - 31};
 }
 

@@ -46,7 +46,6 @@ struct GridLayout {
     int bonusElement;              // column 2 shows this ball; -1 when the game has none
     int firstPrizeCol;             // column c >= firstPrizeCol shows element c + prizeOffset
     int prizeOffset;
-    int baseWidth;  // window client width without the scroll bar
 };
 const GridLayout& LayoutOf(Game game);
 

@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "pallimo/check/cycle_texts.h"
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/window/artwork.h"
@@ -37,7 +38,7 @@ using platform::MessageBox;
 // Form design: the toolbar above, the page control at (1, 47) down to the bottom.
 constexpr int kToolBarTop = 6;
 constexpr int kPageControlLeft = 1, kPageControlTop = 47, kPageControlHeight = 262;
-constexpr int kStartBaseWidth = 536;  // the LOTO6 tab's width, the one shown first
+const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
@@ -402,7 +403,7 @@ void TForm1::ResidentStartup() {
     idleIcon_ = window::MakeIdleIcon();
     busyIcon_ = window::MakeBusyIcon();
     TrayIcon1->SetIcon(idleIcon_);
-    TrayIcon1->SetHint(Q(window::IdleHint(label)));
+    TrayIcon1->SetHint(Q(IdleTrayHintWithLabel(label)));
     TrayIcon1->SetVisible(true);
     ApplyTimer(schedule_.ArmAtStart(s));
     trayUsable_ = platform::TrayIcon::Available();

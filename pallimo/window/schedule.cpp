@@ -3,6 +3,8 @@
 #include <array>
 #include <ctime>
 
+#include "pallimo/check/cycle_texts.h"
+
 namespace tivoran::window {
 
 TimeOfDayClock SystemTimeOfDay() {
@@ -24,29 +26,6 @@ int CheckModeAt(int hhmm, const RunningSettings& s) {
     return s.in1 > 0 ? kModeNormal : kModeStartup;
 }
 
-std::string ModeLabel(int checkMode) {
-    switch (checkMode) {
-        case kModeStartup:
-            return "\n [起動モード]";
-        case kModeNormal:
-            return "\n [通常モード]";
-        case kModeSpecific:
-            return "\n [特定モード]";
-        case kModeManual:
-            return "\n [手動モード]";
-        default:
-            return "";
-    }
-}
-
-std::string IdleHint(const std::string& label) {
-    return "Tivoran" + label + "\n (待機中)";
-}
-
-std::string CheckingHint(int checkMode) {
-    return "Tivoran" + ModeLabel(checkMode) + "\n (最新DATAチェック中)";
-}
-
 int Schedule::UpdateCheckMode(const RunningSettings& s) {
     const int hhmm = clock_();
     checkMode_.store(CheckModeAt(hhmm, s));
@@ -54,10 +33,10 @@ int Schedule::UpdateCheckMode(const RunningSettings& s) {
 }
 
 std::string Schedule::StartupIdleLabel(const RunningSettings& s) {
-    if (s.kid > 0) return ModeLabel(kModeStartup);
+    if (s.kid > 0) return CheckingModeLabel(kModeStartup);
     UpdateCheckMode(s);
     const int mode = checkMode_.load();
-    return mode == kModeStartup ? std::string() : ModeLabel(mode);
+    return mode == kModeStartup ? std::string() : CheckingModeLabel(mode);
 }
 
 TimerPlan Schedule::ArmAtStart(const RunningSettings& s) {

@@ -20,11 +20,6 @@ TimeOfDayClock SystemTimeOfDay();
 // CheckMode at `hhmm` by the settings (no time of day involved when "in2" is 0).
 int CheckModeAt(int hhmm, const RunningSettings& s);
 
-// Tray hint texts ("\n" is a line feed).
-std::string ModeLabel(int checkMode);  // "\n [起動モード]" ...; empty for other values
-std::string IdleHint(const std::string& label);
-std::string CheckingHint(int checkMode);
-
 struct TimerPlan {
     int interval = 0;  // ms
     bool enabled = false;

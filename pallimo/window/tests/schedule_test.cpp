@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "pallimo/check/cycle_texts.h"
+
 #include "pallimo/window/settings.h"
 
 namespace tivoran::window {
@@ -64,10 +66,10 @@ TEST(CheckModeTest, WindowBoundsAreInclusiveAndWrapMidnight) {
 }
 
 TEST(HintTest, Texts) {
-    EXPECT_EQ(IdleHint(ModeLabel(1)), "Tivoran\n [通常モード]\n (待機中)");
-    EXPECT_EQ(IdleHint(""), "Tivoran\n (待機中)");
-    EXPECT_EQ(CheckingHint(3), "Tivoran\n [手動モード]\n (最新DATAチェック中)");
-    EXPECT_EQ(CheckingHint(0), "Tivoran\n [起動モード]\n (最新DATAチェック中)");
+    EXPECT_EQ(IdleTrayHintWithLabel(CheckingModeLabel(1)), "Tivoran\n [通常モード]\n (待機中)");
+    EXPECT_EQ(IdleTrayHintWithLabel(""), "Tivoran\n (待機中)");
+    EXPECT_EQ(CheckingTrayHint(3), "Tivoran\n [手動モード]\n (最新DATAチェック中)");
+    EXPECT_EQ(CheckingTrayHint(0), "Tivoran\n [起動モード]\n (最新DATAチェック中)");
 }
 
 TEST(ScheduleTest, StartupIdleLabel) {
