@@ -86,11 +86,11 @@ std::string LinkTarget(const std::string& path) {
 // file); its path goes to `tempPath`.
 int CreateTempFile(const std::string& folder, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
-    std::random_device random;
+    std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
         char name[64];
         std::snprintf(name, sizeof name, ".tmp_%x_%x_%08x", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1), random());
+                      counter.fetch_add(1), entropy());
         tempPath = (folder == "/" ? "" : folder) + "/" + name;
         const int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;

@@ -53,7 +53,8 @@ void AppendDrawLine(Game game, const DrawRecord& row, std::string& out) {
     const auto digits = static_cast<std::size_t>(JoinedDigits(game));
     const std::size_t values = RecordFields(game).size();
     for (std::size_t i = 0; i < values; ++i) {
-        // Digits 2 to digits + 1 follow each other with no separator, so a leading 0 stays.
+        // Values 1 to `digits` are the winning number's digits: written one after another,
+        // so a leading 0 stays.
         const bool insideDigits = digits > 0 && i >= 2 && i <= digits;
         if (i > 0 && !insideDigits) out += ',';
         out += std::to_string(ValueAt(row, i));

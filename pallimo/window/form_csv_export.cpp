@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QTabWidget>
+#include <cstddef>
 
 #include "pallimo/check/result_files.h"
 #include "pallimo/check/shared_state.h"
