@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -70,6 +73,31 @@ bool SyncFolder(const std::string& path) {
     return ::fsync(dir.get()) == 0 || errno == EINVAL || errno == EROFS;
 }
 
+// The file a path names, through any symbolic links; the path itself when it names none.
+std::string LinkTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// Creates a new, empty temporary file in `folder` (mode 0666 less the umask, like any new
+// file); its path goes to `tempPath`.
+int CreateTempFile(const std::string& folder, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".tmp_%x_%x_%08x", static_cast<unsigned>(::getpid()),
+                      counter.fetch_add(1), entropy());
+        tempPath = (folder == "/" ? "" : folder) + "/" + name;
+        const int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool FileOps::Exists(const std::string& path) {
@@ -119,6 +147,29 @@ bool FileOps::WriteWhole(const std::string& path, const std::string& bytes) {
     if (!WriteAll(out.get(), bytes.data(), bytes.size())) return false;
     if (ShouldFail(FileOp::Flush, path) || ::fsync(out.get()) != 0) return false;
     return out.Close();
+}
+
+bool FileOps::ReplaceWhole(const std::string& path, std::string_view bytes) {
+    if (ShouldFail(FileOp::Create, path)) return false;
+    const std::string file = LinkTarget(path);
+    struct stat old {};
+    const bool replacing = ::stat(file.c_str(), &old) == 0;
+    // A folder or device is never replaced, nor a file we may not write.
+    if (replacing && (!S_ISREG(old.st_mode) || ::access(file.c_str(), W_OK) != 0)) return false;
+
+    std::string temp;
+    Fd out(CreateTempFile(FolderOf(file), temp));
+    if (!out.ok()) return false;
+    bool written = (!replacing || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
+                   !ShouldFail(FileOp::Write, path) &&
+                   WriteAll(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0;
+    written = out.Close() && written;
+    if (!written || ShouldFail(FileOp::Rename, path) || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(file);  // the new file is in place; this only makes the rename last
+    return true;
 }
 
 bool FileOps::ReadWhole(const std::string& path, std::string& bytes) {

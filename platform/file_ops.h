@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tivoran::platform {
 
@@ -23,6 +24,12 @@ class FileOps {
     static bool RenameOver(const std::string& from, const std::string& to);
     // Writes the whole file anew, flushes it to disk and closes it. False on failure.
     static bool WriteWhole(const std::string& path, const std::string& bytes);
+    // Writes the whole file as a replacement of the file at `path`, for files the user names:
+    // the bytes go to a new temporary file in the same folder, which takes the file's place in
+    // one rename once all of it is on disk. On failure the file at `path` is as it was and the
+    // temporary file is gone. An existing file keeps its permissions and must be writable, and
+    // a symbolic link is followed, as writing the file in place would. False on failure.
+    static bool ReplaceWhole(const std::string& path, std::string_view bytes);
     // Reads the whole file. False on failure.
     static bool ReadWhole(const std::string& path, std::string& bytes);
     // Flushes a file's data to disk (fsync) and, for a rename to last, its folder too.

@@ -19,6 +19,7 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/window/artwork.h"
 #include "pallimo/window/check_sister.h"
+#include "pallimo/window/csv_save_dialog.h"
 #include "pallimo/window/grid_painter.h"
 #include "pallimo/window/notices.h"
 #include "platform/qt/message_box.h"
@@ -45,8 +46,6 @@ constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
 // The options and version dialogs are not part of this build yet: their entries stay hidden.
 constexpr bool kOptionsDialogAvailable = false;
 constexpr bool kVersionDialogAvailable = false;
-// Nor is the CSV export: its button stays hidden whatever "csv" says.
-constexpr bool kCsvExportAvailable = false;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -100,6 +99,7 @@ void TForm1::BuildComponents() {
     ToolBar1->move(0, kToolBarTop);
     BuildPageControl(central);
     setCentralWidget(central);
+    SaveDialog1 = new window::CsvSaveDialog(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -178,12 +178,12 @@ void TForm1::BuildToolBar() {
         ToolButtons[i] = b;
     }
     row->addStretch(1);
-    ToolButtons[3]->setVisible(kCsvExportAvailable);
     ToolButtons[4]->setVisible(kOptionsDialogAvailable);
     ToolButtons[2]->installEventFilter(this);
-    const std::array<std::pair<int, void (TForm1::*)()>, 11> clicks = {{
+    const std::array<std::pair<int, void (TForm1::*)()>, 12> clicks = {{
         {1, &TForm1::ToolButton1Click},
         {2, &TForm1::ToolButton2Click},
+        {3, &TForm1::ToolButton3Click},
         {5, &TForm1::ToolButton5Click},
         {6, &TForm1::ToolButton6Click},
         {7, &TForm1::ToolButton7Click},
@@ -380,7 +380,7 @@ void TForm1::ApplyToolbarOptions() {
                                                            {13, s.hlp}}};
     int shown = 0;
     for (const auto& [index, visible] : buttons) {
-        ToolButtons[index]->setVisible(visible && (index != 3 || kCsvExportAvailable));
+        ToolButtons[index]->setVisible(visible);
         if (visible) ++shown;
     }
     ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);

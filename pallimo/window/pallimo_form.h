@@ -20,6 +20,7 @@
 #include "platform/deliverable_settings.h"
 
 class QAction;
+class QFileDialog;
 class QMenu;
 class QPainter;
 class QTabWidget;
@@ -111,6 +112,14 @@ class TForm1 : public QMainWindow, public CheckHost {
     void ToolButton13Click();
     void N52Click();
 
+    // CSV export of the active tab's game; the writers are called only by ToolButton3Click,
+    // with the game's TableBusy flag taken, and end with their notice.
+    void ToolButton3Click();
+    void ExportLoto6Csv(const std::string& path);
+    void ExportMiniLotoCsv(const std::string& path);
+    void ExportNumbers4Csv(const std::string& path);
+    void ExportNumbers3Csv(const std::string& path);
+
     // CheckHost.
     void SetCaption(const std::string& caption) override;
     void SetTrayHint(const std::string& hint) override;
@@ -147,6 +156,7 @@ class TForm1 : public QMainWindow, public CheckHost {
             *N46 = nullptr, *N51 = nullptr, *N52 = nullptr, *N61 = nullptr, *N62 = nullptr,
             *N63 = nullptr;
     QMenu *N4Menu = nullptr, *N5Menu = nullptr, *N6Menu = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
     std::array<QWidget*, 4> TabSheets{};
     // The grids' tile picture (balls and digits) and its tiles: 0-42 the balls 1-43, 43-52 the
     // digits 0-9.
@@ -173,6 +183,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void SetTabGridWidths(int scrollBarWidth);
     void PaintGridCell(Game game, int col, int row, const QRect& rect, QPainter& canvas);
     void LaunchSister(int sisterIndex, int launchKind);
+    void ExportCsv(Game game, const std::string& path);
     // Whole wheel notches (120 units) from anywhere on the form go to FormMouseWheelDown/Up.
     void FormWheel(int angleDelta);
     void RunFormCreate();

@@ -247,16 +247,12 @@ TEST_F(FormTest, LauncherButtonsAndMenuEntries) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Carvelleはインストールされていません");
 
-    // Commands of dialogs and the export that this build does not have stay hidden and dead.
-    Shared().settings.csv = true;
-    f.ApplyToolbarOptions();
-    EXPECT_FALSE(f.ToolButtons[3]->isVisibleTo(&f));
+    // Commands of dialogs that this build does not have stay hidden and dead.
     EXPECT_FALSE(f.ToolButtons[4]->isVisibleTo(&f));
     EXPECT_FALSE(f.N51->isVisible());
     EXPECT_FALSE(f.N2->isVisible());
     launches.clear();
     boxes.clear();
-    f.ToolButtons[3]->click();
     f.ToolButtons[4]->click();
     f.N2->trigger();
     f.N51->trigger();

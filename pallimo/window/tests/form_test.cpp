@@ -398,6 +398,7 @@ TEST_F(FormTest, ToolbarOptions) {
     s.settings.feed[kCarvelle][3] = true;
     f.ApplyToolbarOptions();
     EXPECT_EQ(f.ToolBar1->width(), 385);
+    EXPECT_TRUE(f.ToolButtons[3]->isVisibleTo(&f));
     EXPECT_TRUE(f.N41->isVisible());
     EXPECT_FALSE(f.N46->isVisible());
 }
