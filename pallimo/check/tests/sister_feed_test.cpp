@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -317,16 +318,28 @@ TEST_F(SisterFeedTest, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(SisterFeedTest, UnwritableFolder) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     const std::string folder = maker.dir() + "QUASTREL";
     WriteFileBytes(DataFile(2), kOldBytes);
-    ::chmod(folder.c_str(), 0555);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(maker.dir().c_str(), 0755), 0);
     SetOptions(2, true, false, true);
-    FeedSisterProgram(2);
+    // Permissions do not bind root: then the feeding runs as nobody.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(2);
+        FeedSisterProgram(2);
+        const bool reported = host.Notices() == std::vector<std::pair<int, int>>{{8, 0}};
+        const bool started = Launches() == std::vector<HostCall>{{"LaunchTarget", {"5", "-c"}}};
+        _exit(reported && started ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
     ::chmod(folder.c_str(), 0755);
-    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{8, 0}}));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong notice or starts, 2: cannot become nobody";
     EXPECT_EQ(ReadFileBytes(DataFile(2)), kOldBytes);
-    EXPECT_EQ(Launches(), (std::vector<HostCall>{{"LaunchTarget", {"5", "-c"}}}));
+    EXPECT_FALSE(fs::exists(TwinFile(2)));
 }
 
 // A twin left by an earlier failure is replaced, never written through: a link there does not
