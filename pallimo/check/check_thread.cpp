@@ -12,6 +12,7 @@
 #include "pallimo/check/latest_info.h"
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/shared_state.h"
+#include "pallimo/check/sister_feed.h"
 #include "pallimo/check/url_table_fetch.h"
 #include "platform/file_ops.h"
 
@@ -225,8 +226,7 @@ class Cycle {
                     host->ShowNotice(announcement.noticeKind, 0);
             }
         }
-        // The sister programs are fed here: Carvelle for LOTO6, Ferrowind for MiniLOTO, Quastrel
-        // and Brisolde for Numbers4, Dembrey for Numbers3.
+        FeedSisterPrograms(updated);
     }
 
     const platform::WorkerThread& thread_;

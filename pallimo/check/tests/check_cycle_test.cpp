@@ -14,9 +14,11 @@
 #include "pallimo/check/download.h"
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/shared_state.h"
+#include "pallimo/check/sister_data_files.h"
 #include "pallimo/check/tests/recording_host.h"
 #include "platform/file_ops.h"
 #include "platform/http.h"
+#include "platform/registry.h"
 #include "testing/servers/bank_site.h"
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
@@ -511,6 +513,98 @@ TEST_F(CheckCycleTest, NoticeWindowWhenNoBalloonAndNothingWhenNotResident) {
         0);
     EXPECT_EQ(host.LastArgs("SetCaption"),
               std::vector<std::string>{"Tivoran　【Numbers が更新されました】"});
+}
+
+// Every sister program installed with an old data file and every option set; Brisolde's folder
+// is named by its "dir" in a private hive, the others' lie in MakerDir.
+class InstalledSisters {
+  public:
+    static inline const std::string kOldBytes = "old data\r\n";
+
+    explicit InstalledSisters(const testing::TempDir& root) : root_(root.dir()) {
+        Shared().makerDir = root_ + "maker/";
+        for (int k = 1; k <= 5; ++k) {
+            testing::WriteFileBytes(DataFile(k), kOldBytes);
+            for (int option = 0; option < 3; ++option) Shared().settings.feed[k][option] = true;
+        }
+        platform::RegistryStore().Write(std::string(platform::kMakerKey) + "\\BRISOLDE", "dir",
+                                        BrisoldeDir());
+    }
+    std::string DataFile(int sisterIndex) const {
+        const SisterDataFile& file = *FindSisterDataFile(sisterIndex);
+        const std::string dir = sisterIndex == kBrisolde
+                                    ? BrisoldeDir() + "/"
+                                    : Shared().makerDir + file.productKey + "/";
+        return dir + file.dataFile;
+    }
+
+  private:
+    std::string BrisoldeDir() const { return root_ + "Brisolde for Numbers4"; }
+    testing::ScopedProfile profile_;
+    std::string root_;
+};
+
+TEST_F(CheckCycleTest, NewDataRewritesAndStartsTheSistersOfTheChangedGames) {
+    const InstalledSisters sisters(confDir);
+    Behind(Game::Loto6, 4);
+    Behind(Game::Numbers4, 1);
+    Shared().settings.feed[kBrisolde][1] = false;  // Brisolde: data file and "-c" only
+
+    RunCycle();
+
+    // Carvelle has LOTO6's whole history, Quastrel and Brisolde Numbers4's.
+    for (int k : {kCarvelle, kQuastrel, kBrisolde}) {
+        const SisterDataFile& file = *FindSisterDataFile(k);
+        const std::string written = testing::ReadFileBytes(sisters.DataFile(k));
+        const auto draws = static_cast<std::size_t>(site.TotalDraws(MakerGame(Index(file.game))));
+        EXPECT_EQ(written.size(), draws * static_cast<std::size_t>(SisterLineLength(file)))
+            << file.dataFile;
+        EXPECT_EQ(written.substr(0, 4), "0001") << file.dataFile;
+    }
+    for (int k : {kFerrowind, kDembrey})
+        EXPECT_EQ(testing::ReadFileBytes(sisters.DataFile(k)), InstalledSisters::kOldBytes);
+
+    // After the announcement and before the end step, in the order of the games.
+    std::vector<std::string> order;
+    for (const HostCall& call : host.Calls()) {
+        if (call.method == "ShowBalloon" || call.method == "SetCheckButtonImage")
+            order.push_back(call.method);
+        else if (call.method == "LaunchTarget")
+            order.push_back(call.args[0] + " " + call.args[1]);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"ShowBalloon", "2 ", "2 -c", "5 ", "5 -c", "4 -c",
+                                               "SetCheckButtonImage"}));
+    EXPECT_TRUE(host.Notices().empty());
+}
+
+// A cycle that ends before its tables are whole feeds nothing: the data files stay and no
+// program starts.
+TEST_F(CheckCycleTest, CycleEndedEarlyFeedsNoSister) {
+    const InstalledSisters sisters(confDir);
+    const struct {
+        const char* name;
+        std::function<void(const HostCall&, CheckThread&)> hook;
+        bool unreadable;
+    } cases[] = {
+        {"terminated during the reload",
+         [](const HostCall& call, CheckThread& thread) {
+             if (IsCall(call, "SetGridVisible", {"LOTO6", "false"})) thread.Terminate();
+         },
+         false},
+        {"ResultFile unreadable", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Clear();
+        Behind(Game::Loto6, 2);
+        platform::FileOps::ClearFailures();
+        if (c.unreadable) platform::FileOps::FailOn(platform::FileOp::Read, LocalPath(Game::Loto6));
+        RunCycle(c.hook);
+        EXPECT_EQ(host.CountOf("LaunchTarget"), 0);
+        EXPECT_EQ(testing::ReadFileBytes(sisters.DataFile(kCarvelle)), InstalledSisters::kOldBytes);
+        EXPECT_EQ(EndSteps(), 1);
+        EXPECT_FALSE(Shared().checkRunning);
+    }
 }
 
 TEST_F(CheckCycleTest, AlertWithDkgBringsTheWindowUp) {
