@@ -9,6 +9,7 @@
 #include <string>
 
 #include "testing/servers/bank_site.h"
+#include "testing/servers/download_pages.h"
 #include "testing/servers/maker_site.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
 
     try {
         MakerSite maker("quillmoss", dataDir);
+        PublishDownloadPages(maker);
         for (MakerGame game : {kLoto6, kMiniLoto, kNumbers4, kNumbers3})
             maker.SetDrawsBehind(game, std::min(behind, maker.TotalDraws(game)));
 
