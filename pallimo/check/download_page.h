@@ -20,9 +20,10 @@ std::string DownloadPageFileUrl(const platform::DeliverableSettings& settings,
 // A file larger than this holds no address; the download stops there.
 inline constexpr std::size_t kDownloadPageFileLimit = 4096;
 
-// The address the file holds, or empty: when it cannot be fetched (also an error status, a file
-// over the limit, or one that takes longer than a generous total time), when it is empty, and
-// when its text is not a well-formed web page address (IsWebPageAddress). Never throws.
+// The address the file holds (the DownloadText rules: CR and LF removed), or empty: when it
+// cannot be fetched (also an error status, a body cut short, a file over the limit, or one that
+// takes longer than a generous total time), when it is empty, and when its text is not a
+// well-formed web page address (IsWebPageAddress). Never throws.
 std::string FetchDownloadPageAddress(const platform::WorkerThread* thread, const std::string& url);
 
 }  // namespace tivoran
