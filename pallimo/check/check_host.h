@@ -15,6 +15,7 @@
 namespace tivoran {
 
 enum class TrayIconKind { Idle, Busy };
+enum class BoxAnswer { Yes, No, Cancel };
 
 class CheckHost {
   public:
@@ -50,6 +51,11 @@ class CheckHost {
     virtual void PlaySound(const std::string& file) = 0;
     // The tray balloon with the given text (title, time-out and icon are the window's).
     virtual void ShowBalloon(const std::string& text) = 0;
+    // A message box of the application with Yes, No and Cancel and the information icon; the
+    // worker waits for the answer.
+    virtual BoxAnswer AskYesNoCancel(const std::string& text, const std::string& caption) = 0;
+    // WriteRegString: a value of "K-PALLIMO". Throws when the registry cannot be written.
+    virtual void WriteRegString(const std::string& name, const std::string& value) = 0;
 };
 
 }  // namespace tivoran

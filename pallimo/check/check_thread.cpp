@@ -14,6 +14,7 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/sister_feed.h"
 #include "pallimo/check/url_table_fetch.h"
+#include "pallimo/check/version_notices.h"
 #include "platform/file_ops.h"
 
 namespace tivoran {
@@ -82,22 +83,25 @@ class Cycle {
     void Run() {
         SharedState& shared = Shared();
         for (auto& flag : shared.updated) flag.store(false);
-        // VersionNoticeGiven of the version notices is cleared here once they come.
 
         const bool initialLoad = shared.initialLoad.load();
+        LatestInfoFields latestFields;
+        bool secondServer = false;
         if (!initialLoad) {
             if (!Step(ShowCheckStart) || !GoOn()) return;
             if (!LoadUrlTable()) return;
             LatestInfoRead latest = ReadLatestInfo(&thread_);
             if (!latest.ok) return EndWithNoConnection();
             if (!GoOn()) return;
-            if (!FetchFullFiles(ParseLatestInfo(latest.text), latest.secondServer)) return;
+            latestFields = ParseLatestInfo(latest.text);
+            secondServer = latest.secondServer;
+            if (!FetchFullFiles(latestFields, secondServer)) return;
             if (!UpdateFromBankPages()) return;
         }
         if (!ReloadTables(initialLoad)) return;
         if (!initialLoad) {
             Announce();
-            // The new-version notices come here (at most one, from the LatestInfo versions).
+            RunNewVersionStep(thread_, latestFields, secondServer, synchronize_);
             shared.forceUpdate.store(false);
         }
         EndCheckCycle();

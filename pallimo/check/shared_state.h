@@ -45,7 +45,7 @@ struct SharedState {
     RunningSettings settings;
 
     // Versions (Part of the version bookkeeping at start and the version notices).
-    int offeredVersionProduct = 0;
+    int offeredVersionProduct = 51;             // never below pallimo's own "0051"
     std::array<int, 8> offeredVersionSister{};  // by SisterIndex (REZIVoruvo 7)
     std::array<int, 8> installedVersionSister{};
 

@@ -139,6 +139,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool CheckSisterProgram(int sisterIndex, bool showMessage) override;
     void PlaySound(const std::string& file) override;
     void ShowBalloon(const std::string& text) override;
+    BoxAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override;
+    void WriteRegString(const std::string& name, const std::string& value) override;
 
     // Components, by their names.
     QTabWidget* PageControl1 = nullptr;

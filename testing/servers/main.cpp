@@ -1,20 +1,25 @@
 // tivoran-servers: the maker's servers (and the bank's site) on loopback for the demo.
-//   tivoran-servers --conf-out FILE [--behind N] [--data DIR]
+//   tivoran-servers --conf-out FILE [--behind N] [--data DIR] [--version POSITION=CODE ...]
+// --version sets a version field of LatestInfo (17=52 offers pallimo 5.2, 13=22 Carvelle 2.2).
 // Writes a tivoran.conf that points the programs at the servers and runs until SIGTERM/SIGINT.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
 
 #include "testing/servers/bank_site.h"
+#include "testing/servers/download_pages.h"
 #include "testing/servers/maker_site.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: tivoran-servers --conf-out FILE [--behind N] [--data DIR]\n");
+    std::fprintf(stderr,
+                 "usage: tivoran-servers --conf-out FILE [--behind N] [--data DIR]"
+                 " [--version POSITION=CODE ...]\n");
     return 2;
 }
 
@@ -24,6 +29,7 @@ int main(int argc, char** argv) {
     using namespace tivoran::testing;
     std::string confOut, dataDir;
     int behind = 0;
+    std::map<int, int> versions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -33,6 +39,8 @@ int main(int argc, char** argv) {
             behind = std::atoi(argv[++i]);
         else if (arg == "--data")
             dataDir = argv[++i];
+        else if (const char* code = std::strchr(argv[i + 1], '='); arg == "--version" && code)
+            versions[std::atoi(argv[++i])] = std::atoi(code + 1);
         else
             return Usage();
     }
@@ -47,6 +55,9 @@ int main(int argc, char** argv) {
 
     try {
         MakerSite maker("quillmoss", dataDir);
+        PublishDownloadPages(maker);
+        for (const auto& [position, code] : versions)
+            maker.SetLatestInfoField(LatestInfoPosition(position), code);
         for (MakerGame game : {kLoto6, kMiniLoto, kNumbers4, kNumbers3})
             maker.SetDrawsBehind(game, std::min(behind, maker.TotalDraws(game)));
 

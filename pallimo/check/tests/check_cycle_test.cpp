@@ -16,10 +16,12 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/sister_data_files.h"
 #include "pallimo/check/tests/recording_host.h"
+#include "pallimo/check/version_notice_texts.h"
 #include "platform/file_ops.h"
 #include "platform/http.h"
 #include "platform/registry.h"
 #include "testing/servers/bank_site.h"
+#include "testing/servers/download_pages.h"
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
 #include "testing/wait_until.h"
@@ -691,6 +693,114 @@ TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
                   real.size() / static_cast<std::size_t>(StoredRecordLength(game)));
     }
     EXPECT_FALSE(Shared().checkRunning);
+}
+
+// The new-version step at the end of the cycle; the boxes are answered as scripted.
+
+using Args = std::vector<std::string>;
+
+TEST_F(CheckCycleTest, DownloadPageComesFromTheServerLatestInfoCameFrom) {
+    testing::PublishDownloadPages(site);
+    for (const bool secondServer : {false, true}) {
+        SCOPED_TRACE(secondServer ? "main server" : "mirror");
+        ResetSharedState();
+        Prepare();
+        host.Clear();
+        host.sisterInstalled[kCarvelle] = false;
+        host.boxAnswers = {BoxAnswer::Yes};
+        Shared().startCount = 25;
+        Shared().offeredVersionSister[kCarvelle] = 21;
+        site.SetLatestInfoField(testing::kCarvelleVersion, 22);
+        if (secondServer) site.SetLatestInfoText(0, "X" + site.LatestInfoText().substr(1));
+        site.mirror().ClearRequests();
+        site.main().ClearRequests();
+
+        RunCycle();
+
+        EXPECT_EQ(host.LastArgs("AskYesNoCancel"),
+                  (Args{NewVersionNoticeText("Carvelle", 22, false), kNewVersionCaption}));
+        EXPECT_EQ(host.LastArgs("LaunchTarget"),
+                  (Args{"13", testing::DownloadPageUrl(site, secondServer, "cvl")}));
+        EXPECT_EQ(host.LastArgs("WriteRegString"), (Args{"new4", "0022"}));
+        for (const bool mainServer : {false, true}) {
+            auto& server = mainServer ? site.main() : site.mirror();
+            EXPECT_EQ(server.RequestCount(testing::DownloadPageFileRoute(site, mainServer, "cvl")),
+                      mainServer == secondServer ? 1 : 0);
+        }
+        EXPECT_EQ(EndSteps(), 1);
+        site.ClearOverrides();
+    }
+}
+
+TEST_F(CheckCycleTest, NoNoticeInTheStartUpLoadNorAfterAnEarlyEnd) {
+    site.SetLatestInfoField(testing::kPallimoVersion, 52);
+    Shared().initialLoad = true;
+    RunCycle();
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 0);
+
+    site.SetLatestInfoText(0, "");
+    site.SetLatestInfoText(1, "");
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{106, 0}}));
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 0);
+
+    // The next good cycle offers it.
+    site.ClearOverrides();
+    RunCycle();
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 1);
+}
+
+TEST_F(CheckCycleTest, AfterYesOnPallimoTheCycleEndsWithoutTheEndedMainLoop) {
+    site.SetLatestInfoField(testing::kPallimoVersion, 52);
+    site.SetLatestInfoField(testing::kCarvelleVersion, 30);  // not considered in this cycle
+    Shared().startCount = 60;
+    Shared().forceUpdate = true;
+    host.boxAnswers = {BoxAnswer::Yes};
+    // The main loop ends inside CloseMainWindow: every later main-thread step is refused.
+    bool loopEnded = false;
+    platform::SetMainThreadRunner([&](const std::function<void()>& step) {
+        if (loopEnded) return false;
+        step();
+        return true;
+    });
+    RunCycle([&](const HostCall& call, CheckThread& thread) {
+        if (call.method == "CloseMainWindow") {
+            loopEnded = true;
+            thread.Terminate();  // the exit asks the running check to stop
+        }
+    });
+
+    EXPECT_EQ(host.CallsOf("LaunchTarget"), (std::vector<HostCall>{{"LaunchTarget", {"1", "5"}}}));
+    EXPECT_EQ(host.CountOf("CloseMainWindow"), 1);
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 1);
+    EXPECT_EQ(host.CountOf("WriteRegString"), 0);  // "new" stays: the update may not happen
+    EXPECT_EQ(EndSteps(), 0);                      // the end step could not run ...
+    EXPECT_FALSE(Shared().checkRunning);           // ... and the cycle still let go
+}
+
+TEST_F(CheckCycleTest, AnAnswerGivenWhilePallimoEndsIsNotActedOn) {
+    // The box of a program that is ending is never shown; its "answer" was nobody's.
+    site.SetLatestInfoField(testing::kPallimoVersion, 52);
+    host.boxAnswers = {BoxAnswer::Cancel};
+    RunCycle([](const HostCall& call, CheckThread& thread) {
+        if (call.method == "AskYesNoCancel") thread.Terminate();
+    });
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 1);
+    EXPECT_EQ(host.CountOf("WriteRegString"), 0);
+    EXPECT_EQ(host.CountOf("LaunchTarget"), 0);
+}
+
+TEST_F(CheckCycleTest, ARegistryThatCannotBeWrittenDoesNotStopTheCycle) {
+    site.SetLatestInfoField(testing::kPallimoVersion, 52);
+    host.registryFails = true;
+    host.boxAnswers = {BoxAnswer::Cancel};
+    RunCycle();
+    EXPECT_EQ(host.LastArgs("WriteRegString"), (Args{"new", "0052"}));
+    EXPECT_EQ(EndSteps(), 1);
+    EXPECT_FALSE(Shared().checkRunning);
+    // Not asked again in this run.
+    RunCycle();
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,12 @@ class RecordingHost : public CheckHost {
     // --- answers ---
     // LaunchTarget's answer for every kind.
     bool launchAnswer = true;
-    // CheckSisterProgram's answer by SisterIndex (0 to 5).
-    std::array<bool, 6> sisterInstalled{true, true, true, true, true, true};
+    // CheckSisterProgram's answer by SisterIndex (0 to 7, REZIVoruvo 7).
+    std::array<bool, 8> sisterInstalled{true, true, true, true, true, true, true, true};
+    // AskYesNoCancel's answers, one per box in order; No once they are used up.
+    std::vector<BoxAnswer> boxAnswers;
+    // WriteRegString throws (a registry that cannot be written).
+    bool registryFails = false;
     // Runs after each call is recorded (on the calling thread), e.g. to ask the worker to stop
     // when a given notice appears.
     std::function<void(const HostCall&)> onCall;
@@ -59,9 +64,11 @@ class RecordingHost : public CheckHost {
         const std::vector<HostCall> calls = CallsOf(method);
         return calls.empty() ? std::vector<std::string>() : calls.back().args;
     }
+    // Forgets the calls and starts the scripted answers from the first again.
     void Clear() {
         std::lock_guard lock(mutex_);
         calls_.clear();
+        answered_ = 0;
     }
 
     // --- main-thread primitives ---
@@ -109,6 +116,16 @@ class RecordingHost : public CheckHost {
     }
     void PlaySound(const std::string& file) override { Record("PlaySound", {file}); }
     void ShowBalloon(const std::string& text) override { Record("ShowBalloon", {text}); }
+    BoxAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override {
+        Record("AskYesNoCancel", {text, caption});
+        std::lock_guard lock(mutex_);
+        if (answered_ >= boxAnswers.size()) return BoxAnswer::No;
+        return boxAnswers[answered_++];
+    }
+    void WriteRegString(const std::string& name, const std::string& value) override {
+        Record("WriteRegString", {name, value});
+        if (registryFails) throw std::runtime_error("registry cannot be written");
+    }
 
   private:
     static std::string Bool(bool value) { return value ? "true" : "false"; }
@@ -123,6 +140,7 @@ class RecordingHost : public CheckHost {
 
     mutable std::mutex mutex_;
     std::vector<HostCall> calls_;
+    std::size_t answered_ = 0;
 };
 
 // Installs a host for one test and removes it again.

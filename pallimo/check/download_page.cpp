@@ -1,0 +1,63 @@
+#include "pallimo/check/download_page.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "pallimo/check/download.h"
+#include "pallimo/check/web_address.h"
+#include "platform/http.h"
+#include "platform/thread.h"
+
+namespace tivoran {
+namespace {
+
+// Far beyond the per-read time-outs of a file this small; a server that trickles it byte by
+// byte is given up.
+constexpr auto kTotalTime = std::chrono::seconds(30);
+
+}  // namespace
+
+std::string DownloadPageFileUrl(const platform::DeliverableSettings& settings,
+                                const std::string& productCode, bool secondServer) {
+    const std::string file = productCode + "_dlf.new";
+    if (secondServer) {
+        if (settings.mainServer.empty()) return {};
+        return "http://" + settings.mainServer + "/download/url/" + file;
+    }
+    if (settings.mirrorServer.empty()) return {};
+    return "http://" + settings.mirrorServer + "/" + settings.mirrorAccount + "/bv_file/" + file;
+}
+
+std::string FetchDownloadPageAddress(const platform::WorkerThread* thread, const std::string& url) {
+    if (url.empty()) return {};
+    try {
+        const auto deadline = std::chrono::steady_clock::now() + kTotalTime;
+        std::string text;
+        bool overLimit = false, late = false;
+        const auto stop = [&] {
+            late = late || std::chrono::steady_clock::now() > deadline;
+            return overLimit || late || (thread != nullptr && thread->Terminated());
+        };
+        const platform::HttpResult result = platform::HttpGet(
+            url, DownloadOptions(), stop, [&](const char* data, std::size_t size) {
+                if (text.size() + size > kDownloadPageFileLimit)
+                    overLimit = true;
+                else
+                    text.append(data, size);
+            });
+        const bool stopped = overLimit || late || (thread != nullptr && thread->Terminated());
+        if (!result.opened || stopped || result.status < 200 || result.status > 299) return {};
+        // A body cut short could still read as an address, only not the one meant.
+        if (result.contentLength >= 0 &&
+            static_cast<long long>(text.size()) != result.contentLength)
+            return {};
+        text.erase(
+            std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+            text.end());
+        return IsWebPageAddress(text) ? text : std::string();
+    } catch (...) {
+        return {};  // an error of the download's text operations: no address
+    }
+}
+
+}  // namespace tivoran
