@@ -546,6 +546,8 @@ void TForm2::closeEvent(QCloseEvent* event) {
         }
         GiveBack();
     }
+    // Closed is gone, also before the deferred free: the next opening makes a new dialog.
+    if (Form2 == this) Form2 = nullptr;
     event->accept();
 }
 
