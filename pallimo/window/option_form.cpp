@@ -405,15 +405,17 @@ void TForm2::CheckBox4Click() {
 void TForm2::CheckBox5Click() {
     const bool on = CheckBoxes[5]->isChecked();
     SetEnabled({Labels[2], ComboBoxes[1], Labels[7], ComboBoxes[7], Labels[20], ComboBoxes[2]}, on);
-    SetEnabled({ComboBoxes[3], ComboBoxes[4], ComboBoxes[5], ComboBoxes[6], Labels[3], Labels[4],
-                Labels[5], Labels[6]},
-               on && ComboBoxes[2]->currentIndex() != 0);
+    SetTimeWindowEnabled(on && ComboBoxes[2]->currentIndex() != 0);
 }
 
 void TForm2::ComboBox2Change() {
+    SetTimeWindowEnabled(ComboBoxes[2]->currentIndex() != 0);
+}
+
+void TForm2::SetTimeWindowEnabled(bool enabled) {
     SetEnabled({ComboBoxes[3], ComboBoxes[4], ComboBoxes[5], ComboBoxes[6], Labels[3], Labels[4],
                 Labels[5], Labels[6]},
-               ComboBoxes[2]->currentIndex() != 0);
+               enabled);
 }
 
 void TForm2::CheckBox6Click() {

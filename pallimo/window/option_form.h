@@ -80,7 +80,7 @@ class TForm2 : public QDialog {
     void SisterCheckBoxClick(int n);
     void SaveOptions();
 
-    // The controls as they stand, and back.
+    // The controls as they stand, for SaveOptions.
     window::OptionsControls Controls() const;
 
     // Components, by their names.
@@ -110,6 +110,8 @@ class TForm2 : public QDialog {
                             int width);
     QLabel* MakeLabel(QWidget* parent, int n, const QString& caption, int x, int y);
     void ConnectHandlers();
+    // The daily window's four combo boxes and their labels.
+    void SetTimeWindowEnabled(bool enabled);
     // Saves; a failing write is shown and answers false.
     bool TrySave();
     // The data window, or the tray menu's entries, come back.

@@ -291,7 +291,7 @@ TEST_F(OptionFormTest, CancelAfterApplyKeepsTheAppliedValues) {
     f.show();
     f.CheckBoxes[2]->setChecked(true);
     QTest::mouseClick(f.Buttons[3], Qt::LeftButton);  // 適用
-    EXPECT_TRUE(f.isVisible());  // the dialog stays open
+    EXPECT_TRUE(f.isVisible());                       // the dialog stays open
     f.CheckBoxes[3]->setChecked(false);
     QTest::mouseClick(f.Buttons[2], Qt::LeftButton);  // キャンセル
     EXPECT_EQ(writes, (std::vector<std::pair<std::string, std::string>>{{"dkg", "1"}}));
