@@ -47,7 +47,8 @@ platform::HttpOptions DownloadOptions() {
         options.proxyMode = platform::ProxyMode::Preconfigured;
     } else if (settings.lpx) {
         options.proxyMode = platform::ProxyMode::Named;
-        options.proxy = settings.lpa() + ":" + settings.lpp();
+        const RunningSettings::TextValues texts = settings.Texts();
+        options.proxy = texts.lpa + ":" + texts.lpp;
     } else {
         options.proxyMode = platform::ProxyMode::Direct;
     }

@@ -1,6 +1,6 @@
 // pallimo's running settings: the values of "K-PALLIMO" as LoadSettings keeps them in memory
 // and the values derived from them. Loaded once at start on the main thread, changed only by the
-// options dialog; the worker reads them (texts under the lock, see ProxyAndSound()).
+// options dialog; the worker reads them (the texts under one lock, see Texts()).
 #pragma once
 
 #include <array>
@@ -62,6 +62,26 @@ struct RunningSettings {
     void setLpp(std::string v) {
         std::lock_guard l(textLock_);
         lpp_ = std::move(v);
+    }
+
+    // The three texts as one whole: a proxy host and port read together always belong together.
+    struct TextValues {
+        std::string wav, lpa, lpp;
+    };
+    TextValues Texts() const {
+        std::lock_guard l(textLock_);
+        return {wav_, lpa_, lpp_};
+    }
+    struct TextRefs {
+        std::string &wav, &lpa, &lpp;
+    };
+    // Runs `edit` on the texts with the lock held, so a reader sees them before or after the
+    // whole edit and never in between (the options change host and port in one edit).
+    template <class Edit>
+    void EditTexts(Edit&& edit) {
+        std::lock_guard l(textLock_);
+        TextRefs refs{wav_, lpa_, lpp_};
+        edit(refs);
     }
 
   private:

@@ -43,8 +43,7 @@ const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
-// The options and version dialogs are not part of this build yet: their entries stay hidden.
-constexpr bool kOptionsDialogAvailable = false;
+// The version dialog is not part of this build yet: its entry stays hidden.
 constexpr bool kVersionDialogAvailable = false;
 
 QString Q(const std::string& utf8) {
@@ -178,12 +177,12 @@ void TForm1::BuildToolBar() {
         ToolButtons[i] = b;
     }
     row->addStretch(1);
-    ToolButtons[4]->setVisible(kOptionsDialogAvailable);
     ToolButtons[2]->installEventFilter(this);
-    const std::array<std::pair<int, void (TForm1::*)()>, 12> clicks = {{
+    const std::array<std::pair<int, void (TForm1::*)()>, 13> clicks = {{
         {1, &TForm1::ToolButton1Click},
         {2, &TForm1::ToolButton2Click},
         {3, &TForm1::ToolButton3Click},
+        {4, &TForm1::ToolButton4Click},
         {5, &TForm1::ToolButton5Click},
         {6, &TForm1::ToolButton6Click},
         {7, &TForm1::ToolButton7Click},
@@ -237,8 +236,9 @@ void TForm1::BuildTrayMenu() {
     N63 = item(N6Menu, "N63", "QuillmossSoft", kMenuImageMakerHome);
     N7 = item(PopupMenu1, "N7", "ヘルプ", kMenuImageHelp);
     N8 = item(PopupMenu1, "N8", "終了", kMenuImageExit);
-    const std::array<std::pair<QAction*, void (TForm1::*)()>, 13> triggers = {{
+    const std::array<std::pair<QAction*, void (TForm1::*)()>, 14> triggers = {{
         {N1, &TForm1::N1Click},
+        {N2, &TForm1::ToolButton4Click},
         {N3, &TForm1::ToolButton2Click},
         {N41, &TForm1::ToolButton5Click},
         {N42, &TForm1::ToolButton6Click},
@@ -491,8 +491,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::SetTrayMenuVisible(bool visible) {
     Shared().windowShown = !visible;
-    for (QAction* a : {N1, N3, N4, N5, N6, N7, N8}) a->setVisible(visible);
-    N2->setVisible(visible && kOptionsDialogAvailable);
+    for (QAction* a : {N1, N2, N3, N4, N5, N6, N7, N8}) a->setVisible(visible);
 }
 
 void TForm1::ClearTrayAlert() {

@@ -34,6 +34,8 @@ class TrayIcon;
 
 namespace tivoran::window {
 
+struct OptionsEnvironment;
+
 // What TForm1 takes from its surroundings; tests put in their own.
 struct FormEnvironment {
     RegistryAccess registry;
@@ -88,6 +90,11 @@ class TForm1 : public QMainWindow, public CheckHost {
     window::Schedule& schedule() { return schedule_; }
 
     void ApplyToolbarOptions();
+
+    // The options dialog (toolbar and tray item N2). Its version button opens the version
+    // dialog through this once that dialog exists; while empty the button is hidden.
+    void ToolButton4Click();
+    std::function<void()> VersionDialogFromOptions;
 
     // Result grids: the four OnDrawCell handlers (one algorithm, see PaintResultCell), the
     // user's change of tab and the wheel, which scrolls the active tab's grid by one row.
@@ -198,6 +205,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void FinalExit();
     void SavePositionIfMoved();
     void HideAndClose();
+    window::OptionsEnvironment OptionsEnvironmentForDialog();
 
     window::FormEnvironment env_;
     window::Schedule schedule_;

@@ -24,7 +24,7 @@ int ToIntDef(const std::string& text, int def) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (*first == '+') ++first;  // from_chars takes '-' but not '+'
-    if (first == last || *first == '+') return def;
+    if (first == last || *first == '+' || (first != text.data() && *first == '-')) return def;
     int value = 0;
     const auto [ptr, ec] = std::from_chars(first, last, value);
     return (ec == std::errc() && ptr == last) ? value : def;

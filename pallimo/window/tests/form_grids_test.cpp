@@ -247,14 +247,10 @@ TEST_F(FormTest, LauncherButtonsAndMenuEntries) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Carvelleはインストールされていません");
 
-    // Commands of dialogs that this build does not have stay hidden and dead.
-    EXPECT_FALSE(f.ToolButtons[4]->isVisibleTo(&f));
+    // The version dialog's entry stays hidden and dead until it exists.
     EXPECT_FALSE(f.N51->isVisible());
-    EXPECT_FALSE(f.N2->isVisible());
     launches.clear();
     boxes.clear();
-    f.ToolButtons[4]->click();
-    f.N2->trigger();
     f.N51->trigger();
     EXPECT_TRUE(launches.empty());
     EXPECT_TRUE(boxes.empty());
