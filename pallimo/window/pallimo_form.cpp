@@ -42,9 +42,8 @@ const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
-// The options and version dialogs are not part of this build yet: their entries stay hidden.
+// The options dialog is not part of this build yet: its entries stay hidden.
 constexpr bool kOptionsDialogAvailable = false;
-constexpr bool kVersionDialogAvailable = false;
 // Nor is the CSV export: its button stays hidden whatever "csv" says.
 constexpr bool kCsvExportAvailable = false;
 
@@ -229,7 +228,7 @@ void TForm1::BuildTrayMenu() {
     N46->setEnabled(false);
     N5 = submenu("N5", "バージョン管理", kMenuImageVersions, &N5Menu);
     N51 = item(N5Menu, "N51", "バージョン情報", kMenuImageAbout);
-    N51->setVisible(kVersionDialogAvailable);
+    connect(N51, &QAction::triggered, this, &TForm1::N51Click);
     N52 = item(N5Menu, "N52", "Fernstep", kMenuImageUpdate);
     N6 = submenu("N6", "ホームページ", kMenuImageHomePages, &N6Menu);
     N61 = item(N6Menu, "N61", "Tivoran", kMenuImageSupportHome);

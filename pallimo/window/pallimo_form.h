@@ -109,6 +109,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void ToolButton11Click();
     void ToolButton12Click();
     void ToolButton13Click();
+    void N51Click();  // the version dialog (form_about.cpp)
     void N52Click();
 
     // CheckHost.

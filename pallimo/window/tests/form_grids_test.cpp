@@ -252,14 +252,12 @@ TEST_F(FormTest, LauncherButtonsAndMenuEntries) {
     f.ApplyToolbarOptions();
     EXPECT_FALSE(f.ToolButtons[3]->isVisibleTo(&f));
     EXPECT_FALSE(f.ToolButtons[4]->isVisibleTo(&f));
-    EXPECT_FALSE(f.N51->isVisible());
     EXPECT_FALSE(f.N2->isVisible());
     launches.clear();
     boxes.clear();
     f.ToolButtons[3]->click();
     f.ToolButtons[4]->click();
     f.N2->trigger();
-    f.N51->trigger();
     EXPECT_TRUE(launches.empty());
     EXPECT_TRUE(boxes.empty());
 }
