@@ -1,5 +1,6 @@
 // Prepares the help's sources for the CHM compiler: each UTF-8 file is written in code page 932,
-// the encoding a Japanese help file is read in, with its declared charset changed to match.
+// the encoding a Japanese help file is read in, with its declared charset changed to match, and
+// pages get a line break after each Japanese comma and full stop so that they wrap in the viewer.
 // A character that code page 932 cannot hold stops the build, naming the file and line, so the
 // help never shows a replacement mark. Run at build time; usage:
 //   encode_help <output folder> <source file>...
@@ -32,6 +33,31 @@ int FirstUnencodableLine(const std::string& utf8) {
     return 0;
 }
 
+// The viewer breaks lines at white space only, and Japanese text has none: a line break after
+// each "、" and "。" of a page's text lets a paragraph wrap at its phrases in a narrow window.
+std::string WithPhraseBreaks(const std::string& html) {
+    static const std::string kMarks[] = {"、", "。"};
+    std::string out;
+    bool inTag = false;
+    for (std::size_t i = 0; i < html.size();) {
+        const char c = html[i];
+        if (c == '<') inTag = true;
+        if (c == '>') inTag = false;
+        bool mark = false;
+        for (const std::string& m : kMarks) {
+            if (!inTag && html.compare(i, m.size(), m) == 0) {
+                out += m;
+                i += m.size();
+                if (i < html.size() && html[i] != '\n' && html[i] != '<') out += '\n';
+                mark = true;
+                break;
+            }
+        }
+        if (!mark) out += html[i++];
+    }
+    return out;
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;
          at = text.find(from, at + to.size()))
@@ -61,6 +87,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         ReplaceAll(text, "charset=UTF-8", "charset=Shift_JIS");
+        if (source.extension() == ".html") text = WithPhraseBreaks(text);
         const std::filesystem::path target = out / source.filename();
         if (!FileOps::WriteWhole(target.string(), Utf8ToCp932(text))) {
             std::fprintf(stderr, "%s: cannot be written\n", target.c_str());

@@ -90,15 +90,27 @@ TEST(HelpFile, ContentsAndLinksReachOnlyItsOwnPages) {
     }
 }
 
+// A page without the line breaks the build puts after Japanese commas and full stops.
+std::string WithoutPhraseBreaks(std::string text) {
+    for (const std::string mark : {"、\n", "。\n"})
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.erase(at + mark.size() - 1, 1);
+    return text;
+}
+
 TEST(HelpFile, PagesAreStoredInCodePage932) {
     tivoran::testing::TempDir dir;
     const std::string extracted = dir.dir() + "index.html";
     CommandOutput(std::string(CHMLS) + " extract '" + HELP_FILE + "' /index.html '" + extracted +
                   "' >/dev/null 2>&1");
+    const std::string stored = ReadFileBytes(extracted);
+    const std::string text = tivoran::platform::Cp932ToUtf8(stored);
+    EXPECT_EQ(tivoran::platform::Utf8ToCp932(text), stored);
     std::string expected = Source("index.html");
     const std::string utf8 = "charset=UTF-8";
     expected.replace(expected.find(utf8), utf8.size(), "charset=Shift_JIS");
-    EXPECT_EQ(ReadFileBytes(extracted), tivoran::platform::Utf8ToCp932(expected));
+    EXPECT_EQ(WithoutPhraseBreaks(text), WithoutPhraseBreaks(expected));
+    EXPECT_NE(text.find("、\n"), std::string::npos) << "phrases can wrap in the viewer";
 }
 
 }  // namespace

@@ -130,6 +130,21 @@ TEST(AboutBoxRules, WithoutAFadeInOrWithoutAnyFade) {
     EXPECT_FALSE(none.Step());
 }
 
+// The offscreen platform can neither blend nor raise windows and says so at every step of a
+// fade; the tests read the dialog's own state instead.
+class QuietOffscreenPlatform {
+  public:
+    QuietOffscreenPlatform() { previous_ = qInstallMessageHandler(&Filter); }
+    ~QuietOffscreenPlatform() { qInstallMessageHandler(previous_); }
+
+  private:
+    static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
+        if (previous_) previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 // Presses Enter twice on the dialog as soon as it shows, and notes its fade at each press.
 class EnterWhenShown : public QObject {
   public:
@@ -155,6 +170,7 @@ class AboutBoxTest : public ::testing::Test {
         delete AboutBox;
         AboutBox = nullptr;
     }
+    QuietOffscreenPlatform quiet_;
     AboutBoxEnvironment Environment(FadePlan fade = {}) {
         AboutBoxEnvironment env;
         env.fade = fade;
@@ -302,6 +318,7 @@ class AboutBoxOpenersTest : public window::testing::FormTest {
         AboutBox = nullptr;
         FormTest::TearDown();
     }
+    QuietOffscreenPlatform quiet_;
 };
 
 TEST_F(AboutBoxOpenersTest, FromTheTrayMenuItsEntriesComeBackWithOk) {
