@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pallimo/check/shared_state.h"
+#include "pallimo/window/artwork.h"
 #include "pallimo/window/notices.h"
 #include "pallimo/window/pallimo_form.h"
 #include "platform/folders.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     tivoran::platform::InitHttp();
     tivoran::platform::InstallMainThreadRunner();
     QApplication::setApplicationName(QString::fromUtf8(tivoran::window::kProductName));
+    QApplication::setWindowIcon(tivoran::window::MakeProgramIcon());
     // No display name: Qt would append it to every window title, and the captions are exact.
     // The tray keeps the program alive; only the form's own exit ends it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -35,4 +35,8 @@ DeliverableSettings ParseDeliverableSettings(const std::string& text);
 // Reads the file anew; a missing file gives all-empty settings.
 DeliverableSettings LoadDeliverableSettings();
 
+// The host of an address, as the version windows show the maker's home page
+// ("http://www.example.jp:8080/a/" -> "www.example.jp"); empty when the address has none.
+std::string HostNameOf(const std::string& url);
+
 }  // namespace tivoran::platform

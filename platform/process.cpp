@@ -44,6 +44,14 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
     return true;
 }
 
+bool EndsWithNoCase(const std::string& text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return StartsWithNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The viewer of compiled HTML help files, looked up in PATH.
+constexpr const char* kHelpViewer = "xchm";
+
 // Control characters and blanks have no place in an address; refusing them keeps odd input from
 // reaching the desktop's opener, which is itself a script.
 bool HasControlOrBlank(const std::string& text) {
@@ -135,7 +143,11 @@ bool OpenLocalFile(const std::string& path) {
     // Absolute, so that a name starting with "-" is never read as an option of the opener.
     std::error_code ec;
     const std::string absolute = std::filesystem::absolute(path, ec).string();
-    return Spawn("xdg-open", {ec ? path : absolute}, "");
+    const std::string file = ec ? path : absolute;
+    // The help file goes to the CHM viewer installed with the programs; without one, or for any
+    // other file, to the desktop's opener.
+    if (EndsWithNoCase(file, ".chm") && Spawn(kHelpViewer, {file}, "")) return true;
+    return Spawn("xdg-open", {file}, "");
 }
 
 void SetLaunchRecorder(std::function<bool(const LaunchRecord&)> recorder) {

@@ -13,9 +13,12 @@ namespace tivoran::platform {
 // result may ignore it).
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingDir = "");
-// Opens an http or https address (or a local file of ours such as the help file, as a file
-// path) with the desktop's opener. False for any other scheme, without starting anything.
+// Opens an http or https address with the desktop's opener. False for any other scheme,
+// without starting anything.
 bool OpenWebPage(const std::string& url);
+// Opens an existing local file of ours: a compiled help file (".chm") with the CHM viewer
+// (xchm), anything else, or a help file when no viewer can be started, with the desktop's
+// opener.
 bool OpenLocalFile(const std::string& path);
 
 // Test seam: when set, the three calls above record here instead of starting anything and

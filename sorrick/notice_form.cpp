@@ -10,7 +10,7 @@
 
 #include "platform/deliverable_settings.h"
 #include "platform/process.h"
-#include "sorrick/link_label.h"
+#include "platform/qt/link_label.h"
 #include "sorrick/own_registry.h"
 
 namespace tivoran::sorrick {
@@ -20,7 +20,6 @@ namespace {
 constexpr int kClientWidth = 269;
 constexpr int kClientHeight = 152;
 constexpr int kLineHeight = 20;
-const QColor kNavy(0, 0, 128);
 
 // The one Japanese font installed with the programs.
 QFont FormFont(int pixelSize, bool bold) {
@@ -28,16 +27,6 @@ QFont FormFont(int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
-}
-
-void SetLinkLook(QLabel* label, const QColor& colour, bool bold, bool underline) {
-    QFont font = label->font();
-    font.setBold(bold);
-    font.setUnderline(underline);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 QString Text(const std::string& utf8) {
@@ -64,14 +53,14 @@ void TForm1::BuildComponents() {
         label->setGeometry(0, line * kLineHeight, kClientWidth, kLineHeight);
         label->setAlignment(Qt::AlignCenter);
     };
-    Label1 = new LinkLabel(this);
+    Label1 = new platform::LinkLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(FormFont(15, true));
     placeLine(Label1, 0);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     placeLine(Label2, 1);
-    Label3 = new LinkLabel(this);
+    Label3 = new platform::LinkLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     placeLine(Label3, 2);
     Label4 = new QLabel(this);
@@ -89,12 +78,12 @@ void TForm1::BuildComponents() {
     Button1->setFocusPolicy(Qt::NoFocus);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Label1, &LinkLabel::clicked, this, &TForm1::Label1Click);
-    connect(Label1, &LinkLabel::mouseEntered, this, &TForm1::Label1MouseEnter);
-    connect(Label1, &LinkLabel::mouseLeft, this, &TForm1::Label1MouseLeave);
-    connect(Label3, &LinkLabel::clicked, this, &TForm1::Label3Click);
-    connect(Label3, &LinkLabel::mouseEntered, this, &TForm1::Label3MouseEnter);
-    connect(Label3, &LinkLabel::mouseLeft, this, &TForm1::Label3MouseLeave);
+    connect(Label1, &platform::LinkLabel::clicked, this, &TForm1::Label1Click);
+    connect(Label1, &platform::LinkLabel::mouseEntered, this, &TForm1::Label1MouseEnter);
+    connect(Label1, &platform::LinkLabel::mouseLeft, this, &TForm1::Label1MouseLeave);
+    connect(Label3, &platform::LinkLabel::clicked, this, &TForm1::Label3Click);
+    connect(Label3, &platform::LinkLabel::mouseEntered, this, &TForm1::Label3MouseEnter);
+    connect(Label3, &platform::LinkLabel::mouseLeft, this, &TForm1::Label3MouseLeave);
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments) {
@@ -147,11 +136,11 @@ void TForm1::Label1Click() {
 }
 
 void TForm1::Label1MouseEnter() {
-    if (linksActive()) SetLinkLook(Label1, kNavy, true, true);
+    if (linksActive()) Label1->SetLook(platform::kLinkNavy, true, true);
 }
 
 void TForm1::Label1MouseLeave() {
-    if (linksActive()) SetLinkLook(Label1, Qt::black, true, false);
+    if (linksActive()) Label1->SetLook(Qt::black, true, false);
 }
 
 void TForm1::Label3Click() {
@@ -159,11 +148,11 @@ void TForm1::Label3Click() {
 }
 
 void TForm1::Label3MouseEnter() {
-    if (linksActive()) SetLinkLook(Label3, kNavy, false, true);
+    if (linksActive()) Label3->SetLook(platform::kLinkNavy, false, true);
 }
 
 void TForm1::Label3MouseLeave() {
-    if (linksActive()) SetLinkLook(Label3, Qt::black, false, false);
+    if (linksActive()) Label3->SetLook(Qt::black, false, false);
 }
 
 // Escape would reject the dialog; the window has no cancel, only OK (or Enter).

@@ -11,9 +11,13 @@
 class QLabel;
 class QPushButton;
 
+namespace tivoran::platform {
+class LinkLabel;
+}
+
 namespace tivoran::sorrick {
 
-class LinkLabel;
+using platform::LinkLabel;
 
 class TForm1 : public QDialog {
     Q_OBJECT

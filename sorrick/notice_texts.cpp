@@ -90,15 +90,4 @@ std::string NoticeLine(int year) {
     return "Copyright (C) " + std::to_string(year) + " " + kMakerName;
 }
 
-std::string HostNameOf(const std::string& url) {
-    std::string rest = url;
-    const auto scheme = rest.find("://");
-    if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    const auto userInfo = rest.rfind('@');
-    if (userInfo != std::string::npos) rest = rest.substr(userInfo + 1);
-    if (!rest.empty() && rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
-    return rest.substr(0, rest.find(':'));
-}
-
 }  // namespace tivoran::sorrick

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/deliverable_settings.h"
+
 namespace tivoran::sorrick {
 
 inline constexpr const char* kProductName = "Tivoran";
@@ -42,8 +44,6 @@ std::string VersionShown(const std::string& installedVersion);
 std::string ProductVersionLine(const std::string& installedVersion);
 // The maker's notice line with the given year.
 std::string NoticeLine(int year);
-// The host of an address ("http://www.example.jp:8080/a/" -> "www.example.jp"); empty when the
-// address has none.
-std::string HostNameOf(const std::string& url);
+using platform::HostNameOf;
 
 }  // namespace tivoran::sorrick

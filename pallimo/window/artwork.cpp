@@ -259,6 +259,11 @@ void DrawTrayBall(QPainter& p, const QColor& colour, const QString& sign, const 
     Text(p, QRectF(1, 0.5, 20, 21), sign, ArtFont(14), ink);
 }
 
+// The product's mark: the idle tray icon and the program's icon.
+void DrawProductBall(QPainter& p) {
+    DrawTrayBall(p, QColor(44, 126, 214), QStringLiteral("T"), Qt::white);
+}
+
 QPixmap ToolbarImageAt(int index, int size) {
     switch (index) {
         case kToolImageClose:
@@ -411,9 +416,13 @@ std::vector<QPixmap> MakeMenuImages() {
 }
 
 QIcon MakeIdleIcon() {
-    return QIcon(Render(kMenuImageSize, [](QPainter& p) {
-        DrawTrayBall(p, QColor(44, 126, 214), QStringLiteral("T"), Qt::white);
-    }));
+    return QIcon(Render(kMenuImageSize, DrawProductBall));
+}
+
+QIcon MakeProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48}) icon.addPixmap(Render(size, DrawProductBall));
+    return icon;
 }
 
 QIcon MakeBusyIcon() {

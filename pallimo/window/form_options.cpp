@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "pallimo/check/shared_state.h"
+#include "pallimo/window/about_box.h"
 #include "pallimo/window/notices.h"
 #include "pallimo/window/option_form.h"
 #include "pallimo/window/pallimo_form.h"
@@ -43,7 +44,7 @@ window::OptionsEnvironment TForm1::OptionsEnvironmentForDialog() {
     env.showDataWindow = [this] { show(); };
     env.closeDataWindow = [this] { CloseMainWindow(); };
     env.dataWindowFrame = [this] { return frameGeometry(); };
-    env.openVersionDialog = VersionDialogFromOptions;
+    env.openVersionDialog = [] { ShowAboutBox(Form2); };
     return env;
 }
 

@@ -43,8 +43,6 @@ const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
-// The version dialog is not part of this build yet: its entry stays hidden.
-constexpr bool kVersionDialogAvailable = false;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -228,7 +226,7 @@ void TForm1::BuildTrayMenu() {
     N46->setEnabled(false);
     N5 = submenu("N5", "バージョン管理", kMenuImageVersions, &N5Menu);
     N51 = item(N5Menu, "N51", "バージョン情報", kMenuImageAbout);
-    N51->setVisible(kVersionDialogAvailable);
+    connect(N51, &QAction::triggered, this, &TForm1::N51Click);
     N52 = item(N5Menu, "N52", "Fernstep", kMenuImageUpdate);
     N6 = submenu("N6", "ホームページ", kMenuImageHomePages, &N6Menu);
     N61 = item(N6Menu, "N61", "Tivoran", kMenuImageSupportHome);

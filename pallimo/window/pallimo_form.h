@@ -91,10 +91,8 @@ class TForm1 : public QMainWindow, public CheckHost {
 
     void ApplyToolbarOptions();
 
-    // The options dialog (toolbar and tray item N2). Its version button opens the version
-    // dialog through this once that dialog exists; while empty the button is hidden.
+    // The options dialog (toolbar and tray item N2).
     void ToolButton4Click();
-    std::function<void()> VersionDialogFromOptions;
 
     // Result grids: the four OnDrawCell handlers (one algorithm, see PaintResultCell), the
     // user's change of tab and the wheel, which scrolls the active tab's grid by one row.
@@ -117,6 +115,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void ToolButton11Click();
     void ToolButton12Click();
     void ToolButton13Click();
+    void N51Click();  // the version dialog (form_about.cpp)
     void N52Click();
 
     // CSV export of the active tab's game; the writers are called only by ToolButton3Click,

@@ -140,13 +140,45 @@ TEST_F(ProcessTest, PagesAndFilesGoToTheDesktopsOpener) {
     EXPECT_TRUE(OpenWebPage("https://127.0.0.1/help?a=1&b=2"));
     EXPECT_EQ(WaitForFile(bin / "arg1"), "https://127.0.0.1/help?a=1&b=2");
 
-    const auto file = dir_.path() / "-odd name.chm";
-    WriteFileBytes(file, "help");
+    const auto file = dir_.path() / "-odd name.txt";
+    WriteFileBytes(file, "notes");
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    EXPECT_TRUE(OpenLocalFile("-odd name.chm"));
+    EXPECT_TRUE(OpenLocalFile("-odd name.txt"));
     std::filesystem::current_path(cwd);
     EXPECT_EQ(WaitForFile(bin / "arg2"), file.string());  // absolute: never an option
+    ::setenv("PATH", saved.c_str(), 1);
+}
+
+TEST_F(ProcessTest, HelpFileGoesToTheChmViewerElseToTheOpener) {
+    // Stand-ins that use shell built-ins only, so that PATH can hold nothing else: the real
+    // viewer must not be found.
+    const auto bin = dir_.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto recorder = [](const char* name) {
+        return std::string("d=${0%/*}; printf '%s' \"$1\" > \"$d/") + name + ".tmp\" && " +
+               "/bin/mv \"$d/" + name + ".tmp\" \"$d/" + name + ".arg\"\n";
+    };
+    WriteScript(bin / "xchm", recorder("viewer"));
+    WriteScript(bin / "xdg-open", recorder("opener"));
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    ::setenv("PATH", bin.string().c_str(), 1);
+
+    const auto help = dir_.path() / "-pallimo.CHM";
+    const auto notes = dir_.path() / "notes.txt";
+    WriteFileBytes(help, "help");
+    WriteFileBytes(notes, "notes");
+    EXPECT_TRUE(OpenLocalFile(help.string()));
+    EXPECT_EQ(WaitForFile(bin / "viewer.arg"), help.string());
+    EXPECT_TRUE(OpenLocalFile(notes.string()));
+    EXPECT_EQ(WaitForFile(bin / "opener.arg"), notes.string());
+
+    // No viewer installed: the desktop's opener gets the help file.
+    std::filesystem::remove(bin / "xchm");
+    std::filesystem::remove(bin / "opener.arg");
+    EXPECT_TRUE(OpenLocalFile(help.string()));
+    EXPECT_EQ(WaitForFile(bin / "opener.arg"), help.string());
     ::setenv("PATH", saved.c_str(), 1);
 }
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "platform/qt/link_label.h"
 #include "platform/registry.h"
-#include "sorrick/link_label.h"
 #include "testing/test_profile.h"
 
 namespace tivoran::sorrick {

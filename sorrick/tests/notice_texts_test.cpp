@@ -57,14 +57,5 @@ TEST(SorrickTexts, NoticeLineFollowsTheYear) {
     EXPECT_EQ(NoticeLine(2031), "Copyright (C) 2031 QuillmossSoft");
 }
 
-TEST(SorrickTexts, HostNameOnly) {
-    EXPECT_EQ(HostNameOf("http://www.quillmoss.example/index.html"), "www.quillmoss.example");
-    EXPECT_EQ(HostNameOf("https://www.quillmoss.example"), "www.quillmoss.example");
-    EXPECT_EQ(HostNameOf("http://127.0.0.1:8080/a/?b#c"), "127.0.0.1");
-    EXPECT_EQ(HostNameOf("http://user:pw@host.example:81/"), "host.example");
-    EXPECT_EQ(HostNameOf("http://[::1]:8080/"), "[::1]");
-    EXPECT_EQ(HostNameOf(""), "");
-}
-
 }  // namespace
 }  // namespace tivoran::sorrick

@@ -246,14 +246,6 @@ TEST_F(FormTest, LauncherButtonsAndMenuEntries) {
     EXPECT_TRUE(launches.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Carvelleはインストールされていません");
-
-    // The version dialog's entry stays hidden and dead until it exists.
-    EXPECT_FALSE(f.N51->isVisible());
-    launches.clear();
-    boxes.clear();
-    f.N51->trigger();
-    EXPECT_TRUE(launches.empty());
-    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(FormTest, ToolbarAndMenuPictures) {

@@ -1,15 +1,19 @@
-// A label that reports clicks and the mouse entering and leaving it, so that the form can give
-// its own labels a link's look and action.
+// A label that reports clicks and the mouse entering and leaving it, so that a form can give its
+// own labels a link's look and action.
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 
-namespace tivoran::sorrick {
+namespace tivoran::platform {
 
 class LinkLabel : public QLabel {
     Q_OBJECT
   public:
     explicit LinkLabel(QWidget* parent = nullptr);
+
+    // The link looks set the font colour and style as a whole.
+    void SetLook(const QColor& colour, bool bold, bool underline);
 
   signals:
     void clicked();
@@ -26,4 +30,7 @@ class LinkLabel : public QLabel {
     bool pressed_ = false;
 };
 
-}  // namespace tivoran::sorrick
+// The colour of a link under the mouse.
+inline const QColor kLinkNavy{0, 0, 128};
+
+}  // namespace tivoran::platform

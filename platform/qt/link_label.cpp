@@ -1,10 +1,20 @@
-#include "sorrick/link_label.h"
+#include "platform/qt/link_label.h"
 
 #include <QMouseEvent>
 
-namespace tivoran::sorrick {
+namespace tivoran::platform {
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {}
+
+void LinkLabel::SetLook(const QColor& colour, bool bold, bool underline) {
+    QFont f = font();
+    f.setBold(bold);
+    f.setUnderline(underline);
+    setFont(f);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, colour);
+    setPalette(p);
+}
 
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
@@ -30,4 +40,4 @@ void LinkLabel::leaveEvent(QEvent* event) {
     emit mouseLeft();
 }
 
-}  // namespace tivoran::sorrick
+}  // namespace tivoran::platform
