@@ -30,19 +30,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
@@ -71,6 +58,19 @@ bool SyncFolder(const std::string& path) {
 }
 
 }  // namespace
+
+bool WriteAllToFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
@@ -101,7 +101,8 @@ bool FileOps::Copy(const std::string& from, const std::string& to) {
     const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     Fd out(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
     if (!out.ok()) return false;
-    if (!WriteAll(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0) return false;
+    if (!WriteAllToFd(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0)
+        return false;
     return out.Close();
 }
 
@@ -116,7 +117,7 @@ bool FileOps::WriteWhole(const std::string& path, const std::string& bytes) {
     if (!out.ok()) return false;
     // A failing write leaves the file as a real full disk would: created, but short.
     if (ShouldFail(FileOp::Write, path)) return false;
-    if (!WriteAll(out.get(), bytes.data(), bytes.size())) return false;
+    if (!WriteAllToFd(out.get(), bytes.data(), bytes.size())) return false;
     if (ShouldFail(FileOp::Flush, path) || ::fsync(out.get()) != 0) return false;
     return out.Close();
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -81,19 +80,6 @@ std::string WithoutLineBreaks(std::string text) {
         if (c != '\r' && c != '\n') text[kept++] = c;
     text.resize(kept);
     return text;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // A new, private file; an earlier file of that name (or a link put there) is removed first.
@@ -182,7 +168,8 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
     };
     const auto write = [&](const char* data, std::size_t size) {
         if (!file || bounds.failed() || !bounds.Take(size)) return;
-        if (FileOps::ShouldFail(FileOp::Write, tempPath) || !WriteAll(file->get(), data, size)) {
+        if (FileOps::ShouldFail(FileOp::Write, tempPath) ||
+            !platform::WriteAllToFd(file->get(), data, size)) {
             fileError = true;
             bounds.Fail();
             return;

@@ -76,6 +76,16 @@ class UpdaterFormTest : public ::testing::Test {
         form->show();
         return *form;
     }
+    // A run whose program file stops halfway: the window shows the progress bar meanwhile.
+    TForm1& StartStalledDownload() {
+        update.SetListedVersion(5, 52);
+        update.SetProgramFault(testing::ProgramFault::Stall);
+        site.main().SetStallTime(std::chrono::seconds(10));
+        TForm1& f = Create();
+        f.Button1->click();
+        EXPECT_TRUE(WaitUntil([&] { return f.ProgressBar1->isVisible(); }, 10000));
+        return f;
+    }
     bool VisibleButtons(bool start, bool cancel, bool end, bool stop) const {
         return form->Button1->isVisible() == start && form->Button2->isVisible() == cancel &&
                form->Button3->isVisible() == end && form->Button4->isVisible() == stop;
@@ -153,12 +163,7 @@ TEST_F(UpdaterFormTest, FailedReplacementStartsNothingAtClose) {
 }
 
 TEST_F(UpdaterFormTest, CloseBoxDuringADownloadStopsTheRunFirst) {
-    update.SetListedVersion(5, 52);
-    update.SetProgramFault(testing::ProgramFault::Stall);
-    site.main().SetStallTime(std::chrono::seconds(10));
-    TForm1& f = Create();
-    f.Button1->click();
-    ASSERT_TRUE(WaitUntil([&] { return f.ProgressBar1->isVisible(); }, 10000));
+    TForm1& f = StartStalledDownload();
     f.close();  // refused: the window stays and the run is told to stop
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(VisibleButtons(false, false, true, false));
@@ -173,12 +178,7 @@ TEST_F(UpdaterFormTest, CloseBoxDuringADownloadStopsTheRunFirst) {
 }
 
 TEST_F(UpdaterFormTest, StopThenCloseWaitsForTheWorker) {
-    update.SetListedVersion(5, 52);
-    update.SetProgramFault(testing::ProgramFault::Stall);
-    site.main().SetStallTime(std::chrono::seconds(10));
-    TForm1& f = Create();
-    f.Button1->click();
-    ASSERT_TRUE(WaitUntil([&] { return f.ProgressBar1->isVisible(); }, 10000));
+    TForm1& f = StartStalledDownload();
     f.Button4->click();  // 中止: finished at once, the worker still ending
     EXPECT_TRUE(f.finished());
     EXPECT_TRUE(VisibleButtons(false, false, true, false));
