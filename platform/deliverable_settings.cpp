@@ -50,6 +50,7 @@ DeliverableSettings ParseDeliverableSettings(const std::string& text) {
     settings.productPageUrl = Get(settings.all, "ProductPageUrl");
     settings.bankPageUrl = Get(settings.all, "BankPageUrl");
     settings.makerHomeUrl = Get(settings.all, "MakerHomeUrl");
+    settings.updateKey = Get(settings.all, "UpdateKey");
     return settings;
 }
 

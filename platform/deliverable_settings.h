@@ -8,6 +8,8 @@
 //   ProductPageUrl=http://...        the product's page
 //   BankPageUrl=http://...           the bank's lottery page
 //   MakerHomeUrl=http://...          the maker's home page
+//   UpdateKey=<64 hex digits>        the maker's Ed25519 public key; the updater installs only
+//                                    program files signed with it
 //
 // A missing key is an empty text: that address is not configured, and a download from it fails
 // like one from an unreachable server.
@@ -25,6 +27,7 @@ struct DeliverableSettings {
     std::string productPageUrl;
     std::string bankPageUrl;
     std::string makerHomeUrl;
+    std::string updateKey;
     std::map<std::string, std::string> all;  // every key of the file, also ones not named above
 };
 

@@ -33,19 +33,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
@@ -100,6 +87,19 @@ int CreateTempFile(const std::string& folder, std::string& tempPath) {
 
 }  // namespace
 
+bool WriteAllToFd(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
     struct stat st {};
@@ -129,7 +129,8 @@ bool FileOps::Copy(const std::string& from, const std::string& to) {
     const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     Fd out(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
     if (!out.ok()) return false;
-    if (!WriteAll(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0) return false;
+    if (!WriteAllToFd(out.get(), bytes.data(), bytes.size()) || ::fsync(out.get()) != 0)
+        return false;
     return out.Close();
 }
 
@@ -144,7 +145,7 @@ bool FileOps::WriteWhole(const std::string& path, const std::string& bytes) {
     if (!out.ok()) return false;
     // A failing write leaves the file as a real full disk would: created, but short.
     if (ShouldFail(FileOp::Write, path)) return false;
-    if (!WriteAll(out.get(), bytes.data(), bytes.size())) return false;
+    if (!WriteAllToFd(out.get(), bytes.data(), bytes.size())) return false;
     if (ShouldFail(FileOp::Flush, path) || ::fsync(out.get()) != 0) return false;
     return out.Close();
 }

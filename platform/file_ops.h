@@ -11,6 +11,9 @@ namespace tivoran::platform {
 
 enum class FileOp { Exists, Size, Delete, Copy, Rename, Create, Write, Read, Flush };
 
+// Writes all of `data` to an open file, going on after interruptions. False on failure.
+bool WriteAllToFd(int fd, const char* data, std::size_t size);
+
 class FileOps {
   public:
     static bool Exists(const std::string& path);

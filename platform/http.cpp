@@ -23,12 +23,40 @@ struct Transfer {
     const std::function<void(const char*, std::size_t)>& onChunk;
     bool stopped = false;
     Clock::time_point lastActivity = Clock::now();
+    // For HttpGetChecked: the reply's head, asked about before the first body byte.
+    const std::function<bool(const HttpHead&)>* acceptHead = nullptr;
+    CURL* easy = nullptr;
+    bool headTaken = false, headRefused = false;
+    HttpHead head{};
 
     bool StopRequested() {
         if (!stopped && shouldStop && shouldStop()) stopped = true;
         return stopped;
     }
+    // Reads the head of the reply whose body is arriving once; false when acceptHead refuses.
+    bool TakeHead();
 };
+
+HttpHead ReadHead(CURL* easy) {
+    HttpHead head{};
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+    char* type = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        head.contentType = type;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        head.contentLength = length;
+    return head;
+}
+
+bool Transfer::TakeHead() {
+    if (headTaken) return !headRefused;
+    headTaken = true;
+    if (!easy) return true;
+    head = ReadHead(easy);
+    if (acceptHead && *acceptHead && !(*acceptHead)(head)) headRefused = true;
+    return !headRefused;
+}
 
 std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
     static_cast<Transfer*>(user)->lastActivity = Clock::now();
@@ -41,6 +69,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     const std::size_t total = size * count;
+    if (!t->TakeHead()) return 0;
     const std::size_t piece = std::max<std::size_t>(t->options.readSize, 1);
     for (std::size_t done = 0; done < total; done += piece) {
         if (t->StopRequested()) return 0;
@@ -134,23 +163,28 @@ void InitHttp() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpResult HttpGet(const std::string& url, const HttpOptions& options,
-                   const std::function<bool()>& shouldStop,
-                   const std::function<void(const char* data, std::size_t size)>& onChunk) {
-    HttpResult result;
-    if (url.empty() || (shouldStop && shouldStop())) return result;
+HttpCheckedResult HttpGetChecked(
+    const std::string& url, const HttpOptions& options, const std::function<bool()>& shouldStop,
+    const std::function<bool(const HttpHead&)>& acceptHead,
+    const std::function<void(const char* data, std::size_t size)>& onChunk) {
+    HttpCheckedResult checked;
+    HttpResult& result = checked.result;
+    if (url.empty() || (shouldStop && shouldStop())) return checked;
     InitHttp();
     CURL* easy = curl_easy_init();
-    if (!easy) return result;
+    if (!easy) return checked;
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
 
     Transfer transfer{options, shouldStop, onChunk};
+    transfer.acceptHead = &acceptHead;
+    transfer.easy = easy;
     SetOptions(easy, url, options, headers, &transfer);
     // A refused or timed-out connection is tried again; nothing has been delivered then.
+    Outcome outcome = Outcome::Failed;
     for (int attempt = 0;; ++attempt) {
-        const Outcome outcome = RunAttempt(easy, transfer);
+        outcome = RunAttempt(easy, transfer);
         if (outcome != Outcome::ConnectFailed || attempt >= options.connectRetries ||
             transfer.StopRequested())
             break;
@@ -163,9 +197,21 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options,
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         result.contentLength = length;
+    if (!transfer.headTaken && outcome == Outcome::Done)
+        checked.head = ReadHead(easy);
+    else
+        checked.head = transfer.head;
+    checked.headRefused = transfer.headRefused;
+    checked.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.headRefused;
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
-    return result;
+    return checked;
+}
+
+HttpResult HttpGet(const std::string& url, const HttpOptions& options,
+                   const std::function<bool()>& shouldStop,
+                   const std::function<void(const char* data, std::size_t size)>& onChunk) {
+    return HttpGetChecked(url, options, shouldStop, {}, onChunk).result;
 }
 
 }  // namespace tivoran::platform

@@ -31,6 +31,28 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options,
                    const std::function<bool()>& shouldStop,
                    const std::function<void(const char* data, std::size_t size)>& onChunk);
 
+// What a reply says about its body, as it stood when the first body byte arrived.
+struct HttpHead {
+    long status = 0;
+    std::string contentType;       // the Content-Type header as sent, "" when none
+    long long contentLength = -1;  // the Content-Length header, -1 when none
+};
+
+struct HttpCheckedResult {
+    HttpResult result;
+    HttpHead head;          // filled once a body byte arrived (or at the end of an empty body)
+    bool complete = false;  // the transfer ended normally: no transfer error, stop or refusal
+    bool headRefused = false;
+};
+
+// HttpGet with a look at the reply before its body is taken: `acceptHead` (may be empty) is
+// asked once, before the first body byte is handed to onChunk; false ends the transfer with
+// nothing of the body delivered. A reply without a body is not asked about. Never throws.
+HttpCheckedResult HttpGetChecked(
+    const std::string& url, const HttpOptions& options, const std::function<bool()>& shouldStop,
+    const std::function<bool(const HttpHead&)>& acceptHead,
+    const std::function<void(const char* data, std::size_t size)>& onChunk);
+
 // Once per process, in main (libcurl's global set-up).
 void InitHttp();
 

@@ -3,6 +3,10 @@
 // entries share these handlers.
 #include "pallimo/window/pallimo_form.h"
 
+#include "pallimo/check/shared_state.h"
+#include "pallimo/window/notices.h"
+#include "platform/qt/message_box.h"
+
 namespace tivoran {
 
 void TForm1::LaunchSister(int sisterIndex, int launchKind) {
@@ -40,9 +44,14 @@ void TForm1::ToolButton13Click() {
 }
 
 void TForm1::N52Click() {
-    // The updater replaces pallimo's program file: pallimo ends so that the file is free.
-    LaunchTarget(1, "5");
-    CloseMainWindow();
+    // The updater replaces pallimo's program file: pallimo ends so that the file is free, but
+    // only when the updater really runs; otherwise the user would be left with neither.
+    if (LaunchTarget(1, "5")) {
+        CloseMainWindow();
+        return;
+    }
+    platform::MessageBox::Show(window::UpdaterStartFailedText(Shared().appDir + "quendle"),
+                               window::kProductName, platform::MessageBox::Ok);
 }
 
 }  // namespace tivoran

@@ -52,6 +52,10 @@ std::vector<std::string> SorrickArguments(int kind, int number) {
     return args;
 }
 
+std::string UpdaterStartFailedText(const std::string& path) {
+    return "Fernstepを起動出来ませんでした\n" + path;
+}
+
 std::optional<LaunchPlan> LaunchPlanFor(int kind, const std::string& parameters,
                                         const LaunchContext& context) {
     using K = platform::LaunchRecord::Kind;

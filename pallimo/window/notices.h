@@ -24,6 +24,9 @@ std::optional<NoticeBox> NoticeBoxFor(int kind, int number);
 // above 0.
 std::vector<std::string> SorrickArguments(int kind, int number);
 
+// The box shown when the updater (at `path`) could not be started; pallimo then keeps running.
+std::string UpdaterStartFailedText(const std::string& path);
+
 // What LaunchTarget starts: a program with arguments, a web page or a local file.
 struct LaunchPlan {
     platform::LaunchRecord::Kind kind = platform::LaunchRecord::Program;

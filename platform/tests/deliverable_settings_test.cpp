@@ -21,7 +21,8 @@ TEST(DeliverableSettings, ParsesKeysValuesCommentsAndBlanks) {
         "no equals sign here\n"
         "=value without key\n"
         "Extra=one\n"
-        "Extra=two\n"                            // the last one counts
+        "Extra=two\n"  // the last one counts
+        "UpdateKey=00ff\n"
         "MakerHomeUrl=http://127.0.0.1:8080/");  // no line end at the end
     EXPECT_EQ(s.mainServer, "127.0.0.1:8080");
     EXPECT_EQ(s.mirrorServer, "127.0.0.1:8081");
@@ -29,8 +30,9 @@ TEST(DeliverableSettings, ParsesKeysValuesCommentsAndBlanks) {
     EXPECT_EQ(s.productPageUrl, "http://127.0.0.1:8080/p?a=1&b=2");
     EXPECT_EQ(s.bankPageUrl, "");
     EXPECT_EQ(s.makerHomeUrl, "http://127.0.0.1:8080/");
+    EXPECT_EQ(s.updateKey, "00ff");
     EXPECT_EQ(s.all.at("Extra"), "two");
-    EXPECT_EQ(s.all.size(), 7u);
+    EXPECT_EQ(s.all.size(), 8u);
     EXPECT_EQ(s.all.count("# servers of the demo"), 0u);
 }
 

@@ -226,6 +226,18 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                 });
             return;
         }
+        case Fault::NoLength: {
+            auto body = std::make_shared<std::string>(route.body);
+            res.status = route.status;
+            res.set_chunked_content_provider(
+                route.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset < body->size())
+                        return sink.write(body->data() + offset, body->size() - offset);
+                    sink.done();
+                    return true;
+                });
+            return;
+        }
         case Fault::None:
         case Fault::Stall:
             break;

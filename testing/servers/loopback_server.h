@@ -37,6 +37,8 @@ enum class Fault {
     WrongLength,
     // Sends the first half of the body at once, waits StallTime, then sends the rest.
     StallMidway,
+    // Sends the whole body in chunks, without a Content-Length header.
+    NoLength,
 };
 
 struct LoggedRequest {

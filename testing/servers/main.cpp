@@ -1,25 +1,32 @@
 // tivoran-servers: the maker's servers (and the bank's site) on loopback for the demo.
 //   tivoran-servers --conf-out FILE [--behind N] [--data DIR] [--version POSITION=CODE ...]
+//                   [--update-pallimo FILE]
 // --version sets a version field of LatestInfo (17=52 offers pallimo 5.2, 13=22 Carvelle 2.2).
 // Writes a tivoran.conf that points the programs at the servers and runs until SIGTERM/SIGINT.
+// With --update-pallimo the servers offer FILE to the updater as pallimo Ver5.2, signed with a
+// key pair made at start (its public half goes into the tivoran.conf as UpdateKey).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "testing/servers/bank_site.h"
 #include "testing/servers/download_pages.h"
 #include "testing/servers/maker_site.h"
+#include "testing/servers/update_site.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: tivoran-servers --conf-out FILE [--behind N] [--data DIR]"
-                 " [--version POSITION=CODE ...]\n");
+                 " [--version POSITION=CODE ...] [--update-pallimo FILE]\n");
     return 2;
 }
 
@@ -27,7 +34,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     using namespace tivoran::testing;
-    std::string confOut, dataDir;
+    std::string confOut, dataDir, newPallimo;
     int behind = 0;
     std::map<int, int> versions;
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +48,8 @@ int main(int argc, char** argv) {
             dataDir = argv[++i];
         else if (const char* code = std::strchr(argv[i + 1], '='); arg == "--version" && code)
             versions[std::atoi(argv[++i])] = std::atoi(code + 1);
+        else if (arg == "--update-pallimo")
+            newPallimo = argv[++i];
         else
             return Usage();
     }
@@ -67,6 +76,18 @@ int main(int argc, char** argv) {
 
         std::map<std::string, std::string> extraConf;
         extraConf["BankPageUrl"] = bank.server().Url("/index.html");
+
+        // The updater's files, signed with this run's own key.
+        UpdateSite update(maker);
+        extraConf["UpdateKey"] = update.UpdateKey();
+        if (!newPallimo.empty()) {
+            std::ifstream in(newPallimo, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            if (!in && !in.eof()) throw std::runtime_error("cannot read " + newPallimo);
+            update.SetProgramFile(5, bytes);
+            update.SetListedVersion(5, 52);
+        }
         WriteMakerConf(confOut, maker, extraConf);
         std::printf("main server %s, mirror server %s, conf %s\n", maker.main().hostPort().c_str(),
                     maker.mirror().hostPort().c_str(), confOut.c_str());

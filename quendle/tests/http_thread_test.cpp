@@ -1,0 +1,458 @@
+// HttpThread against the loopback servers: one run per case, from the VersionList to the
+// replaced program file, with every server fault the updater has to survive.
+#include "quendle/http_thread.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "platform/file_ops.h"
+#include "platform/http.h"
+#include "quendle/update_download.h"
+#include "testing/servers/update_site.h"
+#include "testing/test_profile.h"
+
+extern char** environ;
+
+namespace tivoran::quendle {
+namespace {
+
+using testing::Fault;
+using testing::ProgramFault;
+using S = StatusStep;
+
+class Recorder : public StatusReceiver {
+  public:
+    void ApplyStatus(const StatusChange& change) override {
+        std::lock_guard l(lock_);
+        changes_.push_back(change);
+    }
+    std::vector<StatusChange> changes() const {
+        std::lock_guard l(lock_);
+        return changes_;
+    }
+    void Clear() {
+        std::lock_guard l(lock_);
+        changes_.clear();
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<StatusChange> changes_;
+};
+
+std::string Program(std::size_t size, char fill) {
+    std::string bytes = "#!/bin/sh\n";
+    bytes.resize(size, fill);
+    return bytes;
+}
+
+class HttpThreadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::InitHttp();
+        FetchLimits limits;
+        limits.timeoutMs = 300;
+        limits.connectRetries = 1;
+        SetFetchLimitsForTesting(limits);
+        site.main().SetStallTime(std::chrono::seconds(3));
+        site.mirror().SetStallTime(std::chrono::seconds(3));
+        oldBuild = Program(700, 'o');
+        testing::WriteFileBytes(dir.path() / "pallimo", oldBuild);
+        ::chmod((dir.path() / "pallimo").c_str(), 0750);
+        values["K-PALLIMO/now"] = "0051";
+        for (const char* key : {"K-PALLIMO", "L-HARROW", "N-HARROW"}) {
+            values[std::string(key) + "/ldf"] = "0";
+            values[std::string(key) + "/lpx"] = "0";
+        }
+        update.SetListedVersion(5, 52);
+        newBuild = Program(2048, 'n');
+        update.SetProgramFile(5, newBuild);
+    }
+    void TearDown() override {
+        SetFetchLimitsForTesting(FetchLimits{});
+        platform::FileOps::ClearFailures();
+    }
+
+    std::shared_ptr<UpdateRun> Prepare(int productNumber) {
+        platform::DeliverableSettings d;
+        d.mainServer = site.main().hostPort();
+        d.mirrorServer = site.mirror().hostPort();
+        d.mirrorAccount = site.mirrorAccount();
+        d.updateKey = updateKey.value_or(update.UpdateKey());
+        return PrepareUpdateRun(
+            {std::to_string(productNumber)}, dir.dir(),
+            [this](const std::string& key, const std::string& name, const std::string& def) {
+                const auto it = values.find(key + "/" + name);
+                return it == values.end() ? def : it->second;
+            },
+            [d] { return d; });
+    }
+
+    // One whole run; the steps run on the worker itself (no main loop here).
+    std::vector<StatusChange> RunUpdate(int productNumber = 5,
+                                        std::function<void(UpdateRun&)> adjust = {}) {
+        run = Prepare(productNumber);
+        if (adjust) adjust(*run);
+        auto link = std::make_shared<StatusLink>();
+        link->receiver = &recorder;
+        HttpThread thread(run, link);
+        thread.Resume();
+        thread.WaitFor();
+        EXPECT_TRUE(run->workerEnded.load());
+        return recorder.changes();
+    }
+
+    static std::vector<S> Steps(const std::vector<StatusChange>& changes) {
+        std::vector<S> steps;
+        for (const auto& c : changes) steps.push_back(c.step);
+        return steps;
+    }
+    static std::string LastStatus(const std::vector<StatusChange>& changes) {
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+            if (it->label2) return *it->label2;
+        return {};
+    }
+    std::string Installed() const { return testing::ReadFileBytes(dir.path() / "pallimo"); }
+    bool TempLeft() const { return std::filesystem::exists(dir.path() / "temp.exe"); }
+
+    testing::TempDir dir;
+    testing::MakerSite site;
+    testing::UpdateSite update{site};
+    std::map<std::string, std::string> values;
+    std::optional<std::string> updateKey;
+    std::string oldBuild, newBuild;
+    std::shared_ptr<UpdateRun> run;
+    Recorder recorder;
+};
+
+const std::vector<S> kInstalled = {S::DownloadStart, S::StartProgress,    S::Progress,
+                                   S::Progress,      S::DownloadComplete, S::Finished};
+
+TEST_F(HttpThreadTest, UpToDateProductIsLeftAlone) {
+    update.SetListedVersion(5, 51);
+    const auto changes = RunUpdate();
+    EXPECT_EQ(Steps(changes), (std::vector<S>{S::UpToDate, S::Finished}));
+    EXPECT_EQ(LastStatus(changes), "現在、ご使用のTivoranは最新ﾊﾞｰｼﾞｮﾝ(Ver5.1)です");
+    EXPECT_EQ(*changes.back().label1, "Tivoranのバージョンアップ処理終了");
+    EXPECT_TRUE(Installed() == oldBuild);
+    EXPECT_EQ(site.main().RequestCount(update.ProgramUrlFileRoute(true, 5)), 0);
+}
+
+TEST_F(HttpThreadTest, NewerBuildIsDownloadedInBlocksVerifiedAndInstalled) {
+    const auto changes = RunUpdate();
+    ASSERT_EQ(Steps(changes), kInstalled);
+    EXPECT_EQ(*changes[0].label2, "ダウンロードSTART");
+    EXPECT_EQ(*changes[1].label2, "Tivoran Ver5.2 をダウンロード中...");
+    EXPECT_EQ(changes[1].progressMax, 2048);
+    EXPECT_EQ(*changes[2].label3, "50 ％");
+    EXPECT_EQ(*changes[3].label3, "100 ％");
+    EXPECT_EQ(*changes[4].label2, "ダウンロード完了");
+    EXPECT_TRUE(Installed() == newBuild);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "pallimo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);  // the installed program's permissions
+    EXPECT_EQ(testing::ReadFileBytes(dir.path() / "temp.exe"), newBuild);  // removed at close
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tmp_pallimo"));
+    EXPECT_TRUE(run->restartOnClose.load());
+    // The main server's files, and the agent of the updater.
+    EXPECT_EQ(site.main().RequestCount(update.ProgramRoute(true, 5)), 1);
+    EXPECT_EQ(site.main().RequestCount(update.ProgramRoute(true, 5) + ".sig"), 1);
+    EXPECT_EQ(site.mirror().Requests().size(), 0u);
+    EXPECT_EQ(site.main().Requests().front().Header("User-Agent"), "quendle");
+}
+
+TEST_F(HttpThreadTest, ProgramNotInstalledYetGetsExecutableBits) {
+    std::filesystem::remove(dir.path() / "pallimo");
+    EXPECT_EQ(Steps(RunUpdate()), kInstalled);
+    EXPECT_TRUE(Installed() == newBuild);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "pallimo").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0100, 0u);
+}
+
+TEST_F(HttpThreadTest, MirrorServesWhenTheMainServersListIsNoList) {
+    const std::function<void()> faults[] = {
+        [&] { site.main().SetFault(update.VersionListRoute(true), Fault::ErrorPage); },
+        [&] { update.SetVersionListText(true, " 0000000000000000052"); },
+        [&] { site.main().SetRefusing(true); },
+        [&] { site.main().SetFault(update.VersionListRoute(true), Fault::Stall); },
+    };
+    for (const auto& fault : faults) {
+        fault();
+        testing::WriteFileBytes(dir.path() / "pallimo", oldBuild);
+        recorder.Clear();
+        EXPECT_EQ(Steps(RunUpdate()), kInstalled);
+        EXPECT_TRUE(Installed() == newBuild);
+        // The ProgramUrlFile and the program come from the mirror too.
+        EXPECT_EQ(site.mirror().RequestCount(update.ProgramUrlFileRoute(false, 5)), 1);
+        EXPECT_EQ(site.mirror().RequestCount(update.ProgramRoute(false, 5)), 1);
+        EXPECT_EQ(site.main().RequestCount(update.ProgramUrlFileRoute(true, 5)), 0);
+        site.main().SetRefusing(false);
+        site.main().SetFault(update.VersionListRoute(true), Fault::None);
+        update.SetVersionListText(true, std::nullopt);
+        site.mirror().ClearRequests();
+        site.main().ClearRequests();
+    }
+}
+
+TEST_F(HttpThreadTest, ListsThatHoldNoVersionEndWithConnectFailed) {
+    std::string notANumber = update.VersionListText();
+    notANumber.replace(16, 4, "00x2");
+    const std::optional<std::string> lists[] = {
+        std::string("<HTML>error</HTML>"),  // neither list begins with a digit
+        notANumber,                         // pallimo's field is not a number
+        std::string("0040"),                // the list ends before pallimo's field
+    };
+    for (const auto& list : lists) {
+        update.SetVersionListText(true, list);
+        update.SetVersionListText(false, list);
+        recorder.Clear();
+        const auto changes = RunUpdate();
+        EXPECT_EQ(Steps(changes), std::vector<S>{S::ConnectFailed}) << *list;
+        EXPECT_EQ(LastStatus(changes), "サーバーに接続出来ませんでした");
+    }
+    site.main().SetRefusing(true);
+    site.mirror().SetRefusing(true);
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate()), std::vector<S>{S::ConnectFailed});
+    EXPECT_TRUE(Installed() == oldBuild);
+}
+
+TEST_F(HttpThreadTest, ProductsEightAndNineReadTheirOwnPositions) {
+    values["L-HARROW/now"] = "0010";
+    values["N-HARROW/now"] = "0010";
+    update.SetProgramFile(8, Program(100, '8'));
+    update.SetProgramFile(9, Program(100, '9'));
+    update.SetListedVersion(8, 11);  // characters 97 to 100
+    update.SetListedVersion(9, 10);  // characters 101 to 104
+    auto changes = RunUpdate(8);
+    EXPECT_EQ(Steps(changes).back(), S::Finished);
+    EXPECT_EQ(testing::ReadFileBytes(dir.path() / "rezivoruvo"), Program(100, '8'));
+    recorder.Clear();
+    changes = RunUpdate(9);
+    EXPECT_EQ(Steps(changes), (std::vector<S>{S::UpToDate, S::Finished}));
+    EXPECT_EQ(LastStatus(changes), "現在、ご使用のNUMBERSHarrowは最新ﾊﾞｰｼﾞｮﾝ(Ver1.0)です");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "numharrow"));
+}
+
+TEST_F(HttpThreadTest, RefusedRepliesAbortWithoutWritingAnything) {
+    struct Case {
+        ProgramFault fault;
+        bool headAccepted;  // the reply looked right: progress started, "temp.exe" was created
+    };
+    const Case cases[] = {
+        {ProgramFault::HtmlType, false},
+        {ProgramFault::TypeWithParameter, false},
+        {ProgramFault::NoContentLength, false},
+        {ProgramFault::ShortBody, true},
+        {ProgramFault::Stall, true},
+    };
+    for (const Case& c : cases) {
+        update.SetProgramFault(c.fault);
+        std::filesystem::remove(dir.path() / "temp.exe");
+        recorder.Clear();
+        const auto changes = RunUpdate();
+        const auto steps = Steps(changes);
+        const int label = static_cast<int>(c.fault);
+        ASSERT_FALSE(steps.empty()) << label;
+        EXPECT_EQ(steps.front(), S::DownloadStart) << label;
+        EXPECT_EQ(steps.back(), S::Aborted) << label;
+        EXPECT_EQ(LastStatus(changes), "バージョンアップ処理を中止しました") << label;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::StartProgress), c.headAccepted)
+            << label;
+        EXPECT_EQ(TempLeft(), c.headAccepted) << label;
+        EXPECT_TRUE(Installed() == oldBuild) << label;
+        EXPECT_TRUE(run->restartOnClose.load()) << label;
+    }
+}
+
+TEST_F(HttpThreadTest, UnverifiedFilesAreNeverInstalled) {
+    const ProgramFault faults[] = {ProgramFault::BadSignature, ProgramFault::ShortSignature,
+                                   ProgramFault::NoSignature, ProgramFault::Tampered};
+    for (const ProgramFault fault : faults) {
+        update.SetProgramFault(fault);
+        recorder.Clear();
+        const auto changes = RunUpdate();
+        const auto steps = Steps(changes);
+        const int label = static_cast<int>(fault);
+        EXPECT_EQ(steps.back(), S::DownloadError) << label;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::DownloadComplete), 0) << label;
+        EXPECT_EQ(LastStatus(changes), "ダウンロード中にエラーが発生しました") << label;
+        EXPECT_TRUE(Installed() == oldBuild) << label;
+        EXPECT_FALSE(TempLeft()) << label;
+    }
+    // A key of another maker, no key and a malformed key: nothing is downloaded without one.
+    update.SetProgramFault(ProgramFault::None);
+    recorder.Clear();
+    testing::UpdateSite other(site);
+    updateKey = other.UpdateKey();
+    update.SetProgramFile(5, newBuild);  // the site's own key signs again
+    EXPECT_EQ(Steps(RunUpdate()).back(), S::DownloadError);
+    EXPECT_TRUE(Installed() == oldBuild);
+    for (const std::string key : {"", "1234"}) {
+        updateKey = key;
+        site.main().ClearRequests();
+        recorder.Clear();
+        EXPECT_EQ(Steps(RunUpdate()), (std::vector<S>{S::DownloadStart, S::DownloadError}));
+        EXPECT_EQ(site.main().RequestCount(update.ProgramRoute(true, 5)), 0);
+    }
+}
+
+TEST_F(HttpThreadTest, ProgramAddressesThatLeadNowhereAbort) {
+    const std::string addresses[] = {
+        "",                                     // an empty ProgramUrlFile
+        site.main().Url("/download/bin/gone"),  // 404
+        "http://127.0.0.1:1/pallimo",           // nobody listens
+        "file:///bin/sh",                       // not a web address
+        "ftp://127.0.0.1/pallimo",
+    };
+    for (const std::string& address : addresses) {
+        update.SetProgramUrlText(true, 5, address);
+        recorder.Clear();
+        const auto steps = Steps(RunUpdate());
+        EXPECT_EQ(steps, (std::vector<S>{S::DownloadStart, S::Aborted})) << address;
+        EXPECT_TRUE(Installed() == oldBuild);
+    }
+    // A redirect to another web address is followed; one to a local file is not.
+    // (The signature lies beside the address the ProgramUrlFile names.)
+    site.main().SetRedirect("/moved", site.main().Url(update.ProgramRoute(true, 5)));
+    site.main().SetRedirect("/moved.sig", site.main().Url(update.ProgramRoute(true, 5) + ".sig"));
+    update.SetProgramUrlText(true, 5, site.main().Url("/moved"));
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate()), kInstalled);
+    EXPECT_TRUE(Installed() == newBuild);
+}
+
+TEST_F(HttpThreadTest, RedirectOffTheWebIsRefused) {
+    site.main().SetRedirect("/to-file", "file:///bin/sh");
+    update.SetProgramUrlText(true, 5, site.main().Url("/to-file"));
+    EXPECT_EQ(Steps(RunUpdate()), (std::vector<S>{S::DownloadStart, S::Aborted}));
+    EXPECT_TRUE(Installed() == oldBuild);
+}
+
+TEST_F(HttpThreadTest, RunningProductIsNotReplacedAndNotRestarted) {
+    // A running program: Linux refuses to open it for writing.
+    std::filesystem::copy_file("/bin/sleep", dir.path() / "pallimo",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string running = Installed();
+    const std::string path = (dir.path() / "pallimo").string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto changes = RunUpdate();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const auto steps = Steps(changes);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
+              (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
+    EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
+    EXPECT_FALSE(run->restartOnClose.load());
+    EXPECT_TRUE(Installed() == running);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tmp_pallimo"));
+    EXPECT_TRUE(TempLeft());
+}
+
+TEST_F(HttpThreadTest, FilesThatCannotBeWrittenEndWithDownloadError) {
+    const std::string temp = dir.dir() + "temp.exe";
+    platform::FileOps::FailOn(platform::FileOp::Create, temp);
+    EXPECT_EQ(Steps(RunUpdate()).back(), S::DownloadError);
+    platform::FileOps::ClearFailures();
+    platform::FileOps::FailOn(platform::FileOp::Write, temp);
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate()).back(), S::DownloadError);
+    EXPECT_TRUE(Installed() == oldBuild);
+    // The twin beside the program cannot be written: the program stays, the product is not
+    // started again (as when it is running).
+    platform::FileOps::ClearFailures();
+    platform::FileOps::FailOn(platform::FileOp::Create, dir.dir() + "tmp_pallimo");
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate()).back(), S::Finished);
+    EXPECT_EQ(recorder.changes()[recorder.changes().size() - 2].step, S::ProductRunning);
+    EXPECT_TRUE(Installed() == oldBuild);
+    EXPECT_FALSE(run->restartOnClose.load());
+}
+
+TEST_F(HttpThreadTest, LimitsEndEveryRead) {
+    // A program larger than the byte limit is refused before anything is written.
+    FetchLimits limits = CurrentFetchLimits();
+    limits.programBytes = 2047;
+    SetFetchLimitsForTesting(limits);
+    EXPECT_EQ(Steps(RunUpdate()), (std::vector<S>{S::DownloadStart, S::Aborted}));
+    EXPECT_FALSE(TempLeft());
+
+    // A program that trickles on past the total time is cut off.
+    limits = FetchLimits{};
+    limits.timeoutMs = 5000;
+    limits.programTime = std::chrono::milliseconds(400);
+    SetFetchLimitsForTesting(limits);
+    update.SetProgramFault(ProgramFault::Stall);
+    recorder.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Steps(RunUpdate()).back(), S::Aborted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    // Version lists longer than the text limit are no lists.
+    limits = FetchLimits{};
+    limits.textBytes = 50;
+    SetFetchLimitsForTesting(limits);
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate()), std::vector<S>{S::ConnectFailed});
+}
+
+TEST_F(HttpThreadTest, StopRequestEndsTheRunAborted) {
+    update.SetProgramFault(ProgramFault::Stall);
+    FetchLimits limits = CurrentFetchLimits();
+    limits.timeoutMs = 10000;
+    SetFetchLimitsForTesting(limits);
+    run = Prepare(5);
+    auto link = std::make_shared<StatusLink>();
+    struct StopOnProgress : Recorder {
+        UpdateRun* run = nullptr;
+        void ApplyStatus(const StatusChange& change) override {
+            Recorder::ApplyStatus(change);
+            if (change.step == S::Progress) run->stopRequested.store(true);
+        }
+    } stopper;
+    stopper.run = run.get();
+    link->receiver = &stopper;
+    const auto start = std::chrono::steady_clock::now();
+    HttpThread thread(run, link);
+    thread.Resume();
+    thread.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(Steps(stopper.changes()).back(), S::Aborted);
+    EXPECT_TRUE(Installed() == oldBuild);
+
+    // Stopped before it began: the first point that looks ends it.
+    run = Prepare(5);
+    run->stopRequested.store(true);
+    Recorder early;
+    link->receiver = &early;
+    HttpThread second(run, link);
+    second.Resume();
+    second.WaitFor();
+    EXPECT_EQ(Steps(early.changes()), std::vector<S>{S::Aborted});
+}
+
+TEST_F(HttpThreadTest, StepsAfterTheWindowWentReachNobody) {
+    run = Prepare(5);
+    auto link = std::make_shared<StatusLink>();  // no receiver: the window is gone
+    HttpThread thread(run, link);
+    thread.Resume();
+    thread.WaitFor();
+    EXPECT_TRUE(run->workerEnded.load());
+    EXPECT_TRUE(Installed() == newBuild);
+}
+
+}  // namespace
+}  // namespace tivoran::quendle

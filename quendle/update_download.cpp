@@ -1,0 +1,197 @@
+#include "quendle/update_download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/file_ops.h"
+#include "platform/signature.h"
+#include "platform/unique_fd.h"
+
+namespace tivoran::quendle {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::FileOp;
+using platform::FileOps;
+
+constexpr const char* kAgent = "quendle";
+constexpr const char* kProgramType = "application/octet-stream";
+constexpr std::size_t kReadSize = 1024;
+
+std::mutex g_limitsLock;
+FetchLimits g_limits;
+
+bool IsSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
+
+// A read's own bounds on top of the caller's stop request: the total time and the byte limit.
+class Bounds {
+  public:
+    Bounds(const StopRequest& stop, std::chrono::milliseconds time, std::size_t bytes)
+        : stop_(stop), end_(Clock::now() + time), maxBytes_(bytes) {}
+    bool Stop() const {
+        return overLimit_ || failed_ || Clock::now() >= end_ || (stop_ && stop_());
+    }
+    // False (and the read ends) once more than the limit arrived.
+    bool Take(std::size_t size) {
+        received_ += size;
+        if (received_ > maxBytes_) overLimit_ = true;
+        return !overLimit_;
+    }
+    void Fail() { failed_ = true; }
+    bool failed() const { return failed_; }
+    bool overLimit() const { return overLimit_; }
+
+  private:
+    const StopRequest& stop_;
+    Clock::time_point end_;
+    std::size_t maxBytes_;
+    std::size_t received_ = 0;
+    bool overLimit_ = false, failed_ = false;
+};
+
+// The body of a 2xx reply that arrived whole within the bounds; nullopt otherwise.
+std::optional<std::string> FetchWhole(const std::string& url, const ConnectionSettings& connection,
+                                      const StopRequest& stopRequested, std::size_t maxBytes,
+                                      bool cutAtZero) {
+    if (url.empty()) return std::nullopt;
+    const FetchLimits limits = CurrentFetchLimits();
+    Bounds bounds(stopRequested, limits.textTime, maxBytes);
+    std::string body;
+    const auto result = platform::HttpGetChecked(
+        url, UpdateHttpOptions(connection), [&] { return bounds.Stop(); },
+        [](const platform::HttpHead& head) { return IsSuccess(head.status); },
+        [&](const char* data, std::size_t size) {
+            if (!bounds.Take(size)) return;
+            body.append(data, cutAtZero ? strnlen(data, size) : size);
+        });
+    if (!result.complete || bounds.overLimit() || !IsSuccess(result.head.status))
+        return std::nullopt;
+    return body;
+}
+
+std::string WithoutLineBreaks(std::string text) {
+    std::size_t kept = 0;
+    for (const char c : text)
+        if (c != '\r' && c != '\n') text[kept++] = c;
+    text.resize(kept);
+    return text;
+}
+
+// A new, private file; an earlier file of that name (or a link put there) is removed first.
+int CreateFresh(const std::string& path) {
+    if (FileOps::ShouldFail(FileOp::Create, path) || !FileOps::Delete(path)) return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
+FetchLimits CurrentFetchLimits() {
+    std::lock_guard lock(g_limitsLock);
+    return g_limits;
+}
+
+void SetFetchLimitsForTesting(const FetchLimits& limits) {
+    std::lock_guard lock(g_limitsLock);
+    g_limits = limits;
+}
+
+platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection) {
+    const FetchLimits limits = CurrentFetchLimits();
+    platform::HttpOptions options;
+    options.agent = kAgent;
+    if (connection.ldf != 0) {
+        options.proxyMode = platform::ProxyMode::Preconfigured;
+    } else if (connection.lpx != 0) {
+        options.proxyMode = platform::ProxyMode::Named;
+        options.proxy = connection.lpa + ":" + connection.lpp;
+    } else {
+        options.proxyMode = platform::ProxyMode::Direct;
+    }
+    options.timeoutMs = limits.timeoutMs;
+    options.connectRetries = limits.connectRetries;
+    options.readSize = kReadSize;
+    return options;
+}
+
+std::string DownloadText(const std::string& url, const ConnectionSettings& connection,
+                         const StopRequest& stopRequested) {
+    const auto body =
+        FetchWhole(url, connection, stopRequested, CurrentFetchLimits().textBytes, true);
+    return body ? WithoutLineBreaks(*body) : std::string();
+}
+
+std::string DownloadSignature(const std::string& programUrl, const ConnectionSettings& connection,
+                              const StopRequest& stopRequested) {
+    if (programUrl.empty()) return {};
+    const auto body =
+        FetchWhole(programUrl + ".sig", connection, stopRequested, platform::kSignatureSize, false);
+    if (!body || body->size() != platform::kSignatureSize) return {};
+    return *body;
+}
+
+FileDownload DownloadFile(const std::string& url, const ConnectionSettings& connection,
+                          const StopRequest& stopRequested, const std::string& tempPath,
+                          const FileProgress& progress) {
+    FileDownload download;
+    if (url.empty()) return download;
+    const FetchLimits limits = CurrentFetchLimits();
+    Bounds bounds(stopRequested, limits.programTime, limits.programBytes);
+    std::optional<platform::UniqueFd> file;
+    long long total = 0, received = 0;
+    bool fileError = false;
+
+    // Runs inside libcurl's callbacks: nothing may throw through them.
+    const auto accept = [&](const platform::HttpHead& head) {
+        if (!IsSuccess(head.status) || head.contentType != kProgramType) return false;
+        if (head.contentLength <= 0 ||
+            static_cast<unsigned long long>(head.contentLength) > limits.programBytes)
+            return false;
+        total = head.contentLength;
+        try {
+            if (progress.started) progress.started(total);
+            download.bytes.reserve(static_cast<std::size_t>(total));
+        } catch (...) {
+            bounds.Fail();
+            return false;
+        }
+        file.emplace(CreateFresh(tempPath));
+        if (!file->ok()) {
+            fileError = true;
+            return false;
+        }
+        return true;
+    };
+    const auto write = [&](const char* data, std::size_t size) {
+        if (!file || bounds.failed() || !bounds.Take(size)) return;
+        if (FileOps::ShouldFail(FileOp::Write, tempPath) ||
+            !platform::WriteAllToFd(file->get(), data, size)) {
+            fileError = true;
+            bounds.Fail();
+            return;
+        }
+        try {
+            download.bytes.append(data, size);
+            received += static_cast<long long>(size);
+            if (progress.advanced) progress.advanced(received, total);
+        } catch (...) {
+            bounds.Fail();
+        }
+    };
+    const auto result = platform::HttpGetChecked(
+        url, UpdateHttpOptions(connection), [&] { return bounds.Stop(); }, accept, write);
+    if (file && file->ok() && !file->Close()) fileError = true;
+    if (fileError) {
+        download.outcome = FileDownloadOutcome::Error;
+    } else if (result.complete && total > 0 && received == total && !bounds.failed()) {
+        download.outcome = FileDownloadOutcome::Done;
+    }
+    if (download.outcome != FileDownloadOutcome::Done) download.bytes.clear();
+    return download;
+}
+
+}  // namespace tivoran::quendle

@@ -1,0 +1,69 @@
+// The updater's network reads, all over platform/http with the target product's connection
+// settings: its text fetch (DownloadText), the program file (DownloadFile) and the program
+// file's signature. Every read has the Internet time-outs, a byte limit and a total time limit,
+// speaks only http and https, and ends soon after `stopRequested` says so.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/http.h"
+#include "quendle/update_run.h"
+
+namespace tivoran::quendle {
+
+struct FetchLimits {
+    long timeoutMs = 5000;  // connect, send and receive time-outs
+    int connectRetries = 5;
+    std::size_t textBytes = 1 << 20;
+    std::chrono::milliseconds textTime = std::chrono::seconds(30);
+    std::size_t programBytes = std::size_t{256} << 20;
+    std::chrono::milliseconds programTime = std::chrono::minutes(15);
+};
+// The limits in force; tests shorten them and restore them with FetchLimits{}.
+FetchLimits CurrentFetchLimits();
+void SetFetchLimitsForTesting(const FetchLimits& limits);
+
+using StopRequest = std::function<bool()>;
+
+platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection);
+
+// One URL into one text with every CR and LF removed; empty when the address cannot be opened,
+// the server answers with a status outside 2xx, the transfer breaks off or runs past a limit,
+// or a stop was requested. A zero byte ends what is taken of the 1024-byte piece it is in.
+std::string DownloadText(const std::string& url, const ConnectionSettings& connection,
+                         const StopRequest& stopRequested);
+
+// The detached signature at `programUrl` + ".sig": its bytes when it was fetched whole and is
+// exactly a signature's size, otherwise empty.
+std::string DownloadSignature(const std::string& programUrl, const ConnectionSettings& connection,
+                              const StopRequest& stopRequested);
+
+struct FileProgress {
+    // After the reply was accepted, before the file is created (received 0).
+    std::function<void(long long total)> started;
+    // After every piece of at most 1024 bytes that was written.
+    std::function<void(long long received, long long total)> advanced;
+};
+
+enum class FileDownloadOutcome {
+    Done,    // every announced byte received and written
+    Failed,  // not opened, wrong Content-Type, no or zero Content-Length, cut short, stopped
+    Error,   // the file could not be created or written
+};
+
+struct FileDownload {
+    FileDownloadOutcome outcome = FileDownloadOutcome::Failed;
+    std::string bytes;  // what was written, when Done
+};
+
+// Downloads the program file into `tempPath` (replacing any earlier file). The reply must be a
+// 2xx with Content-Type exactly "application/octet-stream" and a Content-Length above 0 and within
+// the limit; these are checked before the file is created, so a refused reply writes nothing.
+FileDownload DownloadFile(const std::string& url, const ConnectionSettings& connection,
+                          const StopRequest& stopRequested, const std::string& tempPath,
+                          const FileProgress& progress);
+
+}  // namespace tivoran::quendle
