@@ -163,7 +163,7 @@ bool FileOps::ReplaceWhole(const std::string& path, std::string_view bytes) {
     if (!out.ok()) return false;
     bool written = (!replacing || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
                    !ShouldFail(FileOp::Write, path) &&
-                   WriteAll(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0;
+                   WriteAllToFd(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0;
     written = out.Close() && written;
     if (!written || ShouldFail(FileOp::Rename, path) || ::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());
