@@ -21,11 +21,20 @@ struct Transfer {
     const HttpOptions& options;
     const std::function<bool()>& shouldStop;
     const std::function<void(const char*, std::size_t)>& onChunk;
+    Clock::time_point deadline;  // of the whole call
     bool stopped = false;
+    bool tooLarge = false;
+    bool callbackFailed = false;  // a callback threw: the body handed on is not whole
+    std::size_t received = 0;
     Clock::time_point lastActivity = Clock::now();
 
     bool StopRequested() {
-        if (!stopped && shouldStop && shouldStop()) stopped = true;
+        if (stopped) return true;
+        try {
+            if (shouldStop && shouldStop()) stopped = true;
+        } catch (...) {
+            callbackFailed = stopped = true;
+        }
         return stopped;
     }
 };
@@ -37,14 +46,26 @@ std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
 
 // Hands the body on in pieces of at most readSize bytes, asking before every piece whether to
 // go on; a stop keeps what was handed on and ends the transfer (any count short of `count`).
+// Nothing may unwind through libcurl: an exception of the caller's code ends the transfer too.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     const std::size_t total = size * count;
+    if (total > t->options.maxBytes - std::min(t->received, t->options.maxBytes)) {
+        t->tooLarge = true;
+        return 0;
+    }
     const std::size_t piece = std::max<std::size_t>(t->options.readSize, 1);
-    for (std::size_t done = 0; done < total; done += piece) {
-        if (t->StopRequested()) return 0;
-        if (t->onChunk) t->onChunk(data + done, std::min(piece, total - done));
+    try {
+        for (std::size_t done = 0; done < total; done += piece) {
+            if (t->StopRequested()) return 0;
+            const std::size_t n = std::min(piece, total - done);
+            if (t->onChunk) t->onChunk(data + done, n);
+            t->received += n;
+        }
+    } catch (...) {
+        t->callbackFailed = true;
+        return 0;
     }
     return total;
 }
@@ -65,6 +86,8 @@ void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, 
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.timeoutMs);
+    // Refuses at once a body whose Content-Length is already too large.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
@@ -109,6 +132,10 @@ Outcome RunAttempt(CURL* easy, Transfer& transfer) {
         if (finished || running == 0) break;
         if (transfer.StopRequested()) break;
         const auto now = Clock::now();
+        if (now >= transfer.deadline) {
+            timedOut = true;
+            break;
+        }
         // Until the connection stands the connect time-out applies (libcurl's); from then on
         // the receive time-out counts from the last header or body byte.
         if (!Connected(easy) && now - start < timeout) transfer.lastActivity = now;
@@ -146,13 +173,15 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options,
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
 
-    Transfer transfer{options, shouldStop, onChunk};
+    Transfer transfer{options, shouldStop, onChunk,
+                      Clock::now() + std::chrono::milliseconds(options.totalTimeoutMs)};
     SetOptions(easy, url, options, headers, &transfer);
     // A refused or timed-out connection is tried again; nothing has been delivered then.
+    Outcome outcome = Outcome::Failed;
     for (int attempt = 0;; ++attempt) {
-        const Outcome outcome = RunAttempt(easy, transfer);
+        outcome = RunAttempt(easy, transfer);
         if (outcome != Outcome::ConnectFailed || attempt >= options.connectRetries ||
-            transfer.StopRequested())
+            transfer.StopRequested() || Clock::now() >= transfer.deadline)
             break;
     }
 
@@ -163,6 +192,12 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options,
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         result.contentLength = length;
+    result.received = static_cast<long long>(transfer.received);
+    // A connection closed before Content-Length bytes is libcurl's error already; the length
+    // is compared too, so that a short body never passes for a whole one.
+    result.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.tooLarge &&
+                      !transfer.callbackFailed &&
+                      (result.contentLength < 0 || result.contentLength == result.received);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     return result;
