@@ -86,29 +86,20 @@ void RunParse(benchmark::State& state, const std::string& page) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
+// From the bank's usual page size up to 2 MB.
+void PageSizesKb(benchmark::internal::Benchmark* b) {
+    for (int kb : {60, 125, 250, 500, 1000, 2000}) b->Arg(kb);
+}
+
 void BM_BankParsePadded(benchmark::State& state) {
     RunParse(state, PaddedPage(static_cast<std::size_t>(state.range(0)) * 1024));
 }
-BENCHMARK(BM_BankParsePadded)
-    ->Arg(60)
-    ->Arg(125)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BankParsePadded)->Apply(PageSizesKb)->Unit(benchmark::kMillisecond);
 
 void BM_BankParseListing(benchmark::State& state) {
     RunParse(state, ListingPage(static_cast<std::size_t>(state.range(0)) * 1024));
 }
-BENCHMARK(BM_BankParseListing)
-    ->Arg(60)
-    ->Arg(125)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BankParseListing)->Apply(PageSizesKb)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,12 +34,21 @@ void SetCounters(benchmark::State& state, Clock::time_point start, int keys) {
     state.counters["us_per_1000_keys"] = us / (keys / 1000.0);
 }
 
-void BM_RegistryRead(benchmark::State& state) {
-    const int keys = static_cast<int>(state.range(0));
+// A hive of state.range(0) keys in a folder of its own.
+struct BenchHive {
+    explicit BenchHive(const benchmark::State& state)
+        : keys(static_cast<int>(state.range(0))), store(dir.path() / "user.reg") {
+        testing::WriteFileBytes(store.hiveFile(), HiveText(keys));
+    }
+    int keys;
     testing::TempDir dir;
-    const auto hive = dir.path() / "user.reg";
-    testing::WriteFileBytes(hive, HiveText(keys));
-    platform::RegistryStore store(hive);
+    platform::RegistryStore store;
+};
+
+void BM_RegistryRead(benchmark::State& state) {
+    BenchHive h(state);
+    platform::RegistryStore& store = h.store;
+    const int keys = h.keys;
     const auto start = Clock::now();
     for (auto _ : state) {
         if (store.Read(kPallimoKey, "win") != "1") {
@@ -52,11 +61,9 @@ void BM_RegistryRead(benchmark::State& state) {
 BENCHMARK(BM_RegistryRead)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_RegistryWrite(benchmark::State& state) {
-    const int keys = static_cast<int>(state.range(0));
-    testing::TempDir dir;
-    const auto hive = dir.path() / "user.reg";
-    testing::WriteFileBytes(hive, HiveText(keys));
-    platform::RegistryStore store(hive);
+    BenchHive h(state);
+    platform::RegistryStore& store = h.store;
+    const int keys = h.keys;
     int i = 0;
     const auto start = Clock::now();
     for (auto _ : state) store.Write(kPallimoKey, "cnt", std::to_string(i++));

@@ -212,37 +212,16 @@ std::string ParseBankPageText(Game game, const std::string& page, int nextDraw, 
 
     DrawParser parser(t, upper, numbers + t.numbersMarker.size(), blockEnd, stopRequested);
     std::string record = FormatFixed(nextDraw, 4);
-    const int prizeFailure = loto ? 10 : 9;
-    // A stop leaves nothing to report: the cycle ends after this game.
-    switch (parser.DrawnNumbers(record)) {
-        case Step::Taken:
-            break;
-        case Step::Stopped:
-            return {};
-        case Step::Missing:
-        case Step::Negative:
-            return fail(8);
-    }
-    if (loto) {
-        switch (parser.Bonus(record)) {
-            case Step::Taken:
-                break;
-            case Step::Stopped:
-                return {};
-            case Step::Missing:
-            case Step::Negative:
-                return fail(9);
-        }
-    }
-    switch (parser.Prizes(record)) {
-        case Step::Taken:
-            break;
-        case Step::Stopped:
-            return {};
-        case Step::Missing:
-        case Step::Negative:
-            return fail(prizeFailure);
-    }
+    // A missing or negative item is reported with its detail; a stop leaves nothing to
+    // report, since the cycle ends after this game.
+    auto failed = [&](Step step, int detail) {
+        if (step == Step::Taken) return false;
+        if (step != Step::Stopped) *failureDetail = detailBase + detail;
+        return true;
+    };
+    if (failed(parser.DrawnNumbers(record), 8)) return {};
+    if (loto && failed(parser.Bonus(record), 9)) return {};
+    if (failed(parser.Prizes(record), loto ? 10 : 9)) return {};
     // Whatever a page holds, what is appended is a record of the game's layout.
     if (static_cast<int>(record.size()) != RecordLength(game)) return fail(8);
     for (char c : record)

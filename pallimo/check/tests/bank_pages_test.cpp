@@ -101,6 +101,16 @@ struct FaultCase {
     int detail;
 };
 
+// The faulty newest draw 1000 of a page listing `listed` draws gives no record, and the detail.
+void ExpectFaultDetail(const FaultCase& c, int listed) {
+    SCOPED_TRACE(std::string(GameName(c.game)) + " expects detail " + std::to_string(c.detail));
+    int detail = 0;
+    EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, listed, c.fault), 1000,
+                                c.detailBase, &detail),
+              "");
+    EXPECT_EQ(detail, c.detail);
+}
+
 TEST(BankPageParse, FaultyPagesGiveTheirDetail) {
     const FaultCase cases[] = {
         {Game::Loto6, BankResultFault::NoDrawList, 0, 7},
@@ -113,15 +123,8 @@ TEST(BankPageParse, FaultyPagesGiveTheirDetail) {
         {Game::MiniLoto, BankResultFault::CutShort, 0, 10},
         {Game::Numbers4, BankResultFault::CutShort, 0, 9},
     };
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(std::string(GameName(c.game)) + " expects detail " + std::to_string(c.detail));
-        // Only the faulty draw is listed, so the search cannot run on into an older one.
-        int detail = 0;
-        EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, 1, c.fault), 1000,
-                                    c.detailBase, &detail),
-                  "");
-        EXPECT_EQ(detail, c.detail);
-    }
+    // Only the faulty draw is listed, so the search cannot run on into an older one.
+    for (const FaultCase& c : cases) ExpectFaultDetail(c, 1);
 }
 
 // The same faults with older draws listed after the faulty newest one: every cell is searched
@@ -140,12 +143,8 @@ TEST(BankPageParse, FaultyDrawNeverTakesAnOlderDrawsCells) {
         {Game::Numbers3, BankResultFault::TierWithoutAmount, 0, 9},
     };
     for (const FaultCase& c : cases) {
-        SCOPED_TRACE(std::string(GameName(c.game)) + " expects detail " + std::to_string(c.detail));
+        ExpectFaultDetail(c, 5);
         int detail = 0;
-        EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, 5, c.fault), 1000,
-                                    c.detailBase, &detail),
-                  "");
-        EXPECT_EQ(detail, c.detail);
         // The older draws of the same page are still read whole (a tier without amount is
         // written in every draw).
         if (c.fault == BankResultFault::TierWithoutAmount) continue;
