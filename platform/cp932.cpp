@@ -164,8 +164,12 @@ std::string Utf8ToCp932Decoder::Finish() {
 int AnsiPos(std::string_view sub, std::string_view text) {
     if (sub.empty() || sub.size() > text.size()) return 0;
     std::size_t i = 0;
-    while (i + sub.size() <= text.size()) {
-        if (text.compare(i, sub.size(), sub) == 0) return static_cast<int>(i) + 1;
+    const char first = sub[0];
+    const std::size_t last = text.size() - sub.size();
+    while (i <= last) {
+        // The first byte decides most positions without a call.
+        if (text[i] == first && text.compare(i, sub.size(), sub) == 0)
+            return static_cast<int>(i) + 1;
         i += IsCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
     }
     return 0;

@@ -21,7 +21,11 @@ struct Transfer {
     const HttpOptions& options;
     const std::function<bool()>& shouldStop;
     const std::function<void(const char*, std::size_t)>& onChunk;
+    Clock::time_point deadline;  // of the whole call
     bool stopped = false;
+    bool tooLarge = false;
+    bool callbackFailed = false;  // a callback threw: the body handed on is not whole
+    std::size_t received = 0;
     Clock::time_point lastActivity = Clock::now();
     // For HttpGetChecked: the reply's head, asked about before the first body byte.
     const std::function<bool(const HttpHead&)>* acceptHead = nullptr;
@@ -30,7 +34,12 @@ struct Transfer {
     HttpHead head{};
 
     bool StopRequested() {
-        if (!stopped && shouldStop && shouldStop()) stopped = true;
+        if (stopped) return true;
+        try {
+            if (shouldStop && shouldStop()) stopped = true;
+        } catch (...) {
+            callbackFailed = stopped = true;
+        }
         return stopped;
     }
     // Reads the head of the reply whose body is arriving once; false when acceptHead refuses.
@@ -52,9 +61,12 @@ HttpHead ReadHead(CURL* easy) {
 bool Transfer::TakeHead() {
     if (headTaken) return !headRefused;
     headTaken = true;
-    if (!easy) return true;
     head = ReadHead(easy);
-    if (acceptHead && *acceptHead && !(*acceptHead)(head)) headRefused = true;
+    try {
+        if (acceptHead && *acceptHead && !(*acceptHead)(head)) headRefused = true;
+    } catch (...) {
+        callbackFailed = headRefused = true;
+    }
     return !headRefused;
 }
 
@@ -65,15 +77,27 @@ std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
 
 // Hands the body on in pieces of at most readSize bytes, asking before every piece whether to
 // go on; a stop keeps what was handed on and ends the transfer (any count short of `count`).
+// Nothing may unwind through libcurl: an exception of the caller's code ends the transfer too.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     const std::size_t total = size * count;
     if (!t->TakeHead()) return 0;
+    if (total > t->options.maxBytes - std::min(t->received, t->options.maxBytes)) {
+        t->tooLarge = true;
+        return 0;
+    }
     const std::size_t piece = std::max<std::size_t>(t->options.readSize, 1);
-    for (std::size_t done = 0; done < total; done += piece) {
-        if (t->StopRequested()) return 0;
-        if (t->onChunk) t->onChunk(data + done, std::min(piece, total - done));
+    try {
+        for (std::size_t done = 0; done < total; done += piece) {
+            if (t->StopRequested()) return 0;
+            const std::size_t n = std::min(piece, total - done);
+            if (t->onChunk) t->onChunk(data + done, n);
+            t->received += n;
+        }
+    } catch (...) {
+        t->callbackFailed = true;
+        return 0;
     }
     return total;
 }
@@ -94,6 +118,8 @@ void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, 
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.timeoutMs);
+    // Refuses at once a body whose Content-Length is already too large.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
@@ -138,6 +164,10 @@ Outcome RunAttempt(CURL* easy, Transfer& transfer) {
         if (finished || running == 0) break;
         if (transfer.StopRequested()) break;
         const auto now = Clock::now();
+        if (now >= transfer.deadline) {
+            timedOut = true;
+            break;
+        }
         // Until the connection stands the connect time-out applies (libcurl's); from then on
         // the receive time-out counts from the last header or body byte.
         if (!Connected(easy) && now - start < timeout) transfer.lastActivity = now;
@@ -177,7 +207,8 @@ HttpCheckedResult HttpGetChecked(
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
 
-    Transfer transfer{options, shouldStop, onChunk};
+    Transfer transfer{options, shouldStop, onChunk,
+                      Clock::now() + std::chrono::milliseconds(options.totalTimeoutMs)};
     transfer.acceptHead = &acceptHead;
     transfer.easy = easy;
     SetOptions(easy, url, options, headers, &transfer);
@@ -186,7 +217,7 @@ HttpCheckedResult HttpGetChecked(
     for (int attempt = 0;; ++attempt) {
         outcome = RunAttempt(easy, transfer);
         if (outcome != Outcome::ConnectFailed || attempt >= options.connectRetries ||
-            transfer.StopRequested())
+            transfer.StopRequested() || Clock::now() >= transfer.deadline)
             break;
     }
 
@@ -197,12 +228,15 @@ HttpCheckedResult HttpGetChecked(
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         result.contentLength = length;
-    if (!transfer.headTaken && outcome == Outcome::Done)
-        checked.head = ReadHead(easy);
-    else
-        checked.head = transfer.head;
+    result.received = static_cast<long long>(transfer.received);
+    // A connection closed before Content-Length bytes is libcurl's error already; the length
+    // is compared too, so that a short body never passes for a whole one.
+    result.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.tooLarge &&
+                      !transfer.callbackFailed && !transfer.headRefused &&
+                      (result.contentLength < 0 || result.contentLength == result.received);
+    checked.head = transfer.headTaken ? transfer.head : ReadHead(easy);
     checked.headRefused = transfer.headRefused;
-    checked.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.headRefused;
+    checked.complete = result.complete;
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     return checked;

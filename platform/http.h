@@ -1,5 +1,7 @@
 // One HTTP GET over libcurl's easy interface, one session per call. Only http and https are
-// spoken, for the request and for redirects. Used by pallimo's DownloadText and quendle.
+// spoken, for the request and for redirects. Every transfer is bounded in bytes and in total
+// time, so that no server can hold a caller for long or fill its memory. Used by pallimo's
+// DownloadText and quendle.
 #pragma once
 
 #include <functional>
@@ -16,17 +18,31 @@ struct HttpOptions {
     long timeoutMs = 5000;  // connect, send and receive time-outs
     int connectRetries = 5;
     std::size_t readSize = 1024;  // bytes handed to onChunk at most per call
+    // A body longer than this ends the transfer as incomplete; far above any file the servers
+    // hold (the largest ResultFile is about 300 KB, a bank page about 200 KB).
+    std::size_t maxBytes = 16 * 1024 * 1024;
+    // The whole call, connection retries included; a server that trickles its body slower than
+    // the receive time-out would otherwise never be given up.
+    long totalTimeoutMs = 60'000;
 };
 
 struct HttpResult {
     bool opened = false;           // the URL could be opened (connected, headers received)
     long status = 0;               // HTTP status, 0 when none was received
     long long contentLength = -1;  // the Content-Length header, -1 when none
+    long long received = 0;        // body bytes handed to onChunk
+    // The whole body arrived: the transfer ended without error (no cut connection, time-out,
+    // stop, limit or failing callback) and, when a Content-Length was sent, with that many bytes.
+    bool complete = false;
+
+    // A whole body of a 2xx answer (after redirects): the only result a caller may use as a file.
+    bool Succeeded() const { return complete && status >= 200 && status < 300; }
 };
 
 // Fetches `url`. Before every chunk `shouldStop` is asked (may be empty); a true answer ends the
 // transfer and keeps what was delivered. onChunk receives the body in pieces of at most readSize
-// bytes. Never throws; curl_global_init must have run once (InitHttp).
+// bytes. Never throws: an exception of either callback ends the transfer as incomplete.
+// curl_global_init must have run once (InitHttp).
 HttpResult HttpGet(const std::string& url, const HttpOptions& options,
                    const std::function<bool()>& shouldStop,
                    const std::function<void(const char* data, std::size_t size)>& onChunk);
@@ -41,7 +57,7 @@ struct HttpHead {
 struct HttpCheckedResult {
     HttpResult result;
     HttpHead head;          // filled once a body byte arrived (or at the end of an empty body)
-    bool complete = false;  // the transfer ended normally: no transfer error, stop or refusal
+    bool complete = false;  // the whole body arrived (HttpResult::complete) and was not refused
     bool headRefused = false;
 };
 

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,27 +23,79 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
-// The hive as the file holds it: keys and values in file order, names in their own case.
-struct HiveKey {
-    std::string path;  // relative to HKEY_CURRENT_USER; empty for the root itself
-    std::vector<std::pair<std::string, std::string>> values;
-};
-using Hive = std::vector<HiveKey>;
+// The registry compares key and value names without regard to case (ASCII letters).
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
-// The registry compares key and value names without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
 
-std::string NormalKey(std::string key) {
-    while (!key.empty() && key.back() == '\\') key.pop_back();
-    while (!key.empty() && key.front() == '\\') key.erase(0, 1);
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+// The hive as the file holds it: keys and values in file order, names in their own case. Keys
+// and values are also indexed by their case-folded names, so that reading a hive of any size
+// costs time linear in it (the hive is read whole on every call).
+struct HiveKey {
+    std::string path;  // relative to HKEY_CURRENT_USER; empty for the root itself
+    std::vector<std::pair<std::string, std::string>> values;
+    std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> values[i]
+
+    const std::string* Value(std::string_view name) const {
+        const auto it = valueIndex.find(Folded(name));
+        return it == valueIndex.end() ? nullptr : &values[it->second].second;
+    }
+    // The first spelling of a name stays; a later line sets its value, as on import.
+    void Set(const std::string& name, const std::string& value) {
+        const auto [it, added] = valueIndex.try_emplace(Folded(name), values.size());
+        if (added)
+            values.emplace_back(name, value);
+        else
+            values[it->second].second = value;
+    }
+    bool Remove(std::string_view name) {
+        const auto it = valueIndex.find(Folded(name));
+        if (it == valueIndex.end()) return false;
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+        valueIndex.clear();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            valueIndex.emplace(Folded(values[i].first), i);
+        return true;
+    }
+};
+
+struct Hive {
+    std::vector<HiveKey> keys;
+    std::unordered_map<std::string, std::size_t> keyIndex;  // folded path -> keys[i]
+
+    HiveKey* Find(std::string_view path) {
+        const auto it = keyIndex.find(Folded(path));
+        return it == keyIndex.end() ? nullptr : &keys[it->second];
+    }
+    std::size_t IndexOrAdd(const std::string& path) {
+        const auto [it, added] = keyIndex.try_emplace(Folded(path), keys.size());
+        if (added) keys.push_back(HiveKey{path, {}, {}});
+        return it->second;
+    }
+    HiveKey& FindOrAdd(const std::string& path) { return keys[IndexOrAdd(path)]; }
+};
+
+std::string_view NormalKeyView(std::string_view key) {
+    while (!key.empty() && key.back() == '\\') key.remove_suffix(1);
+    while (!key.empty() && key.front() == '\\') key.remove_prefix(1);
     return key;
+}
+
+std::string NormalKey(const std::string& key) {
+    return std::string(NormalKeyView(key));
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& hive, const std::string& what) {
@@ -81,25 +135,14 @@ std::string Quoted(std::string_view text) {
     return out + "\"";
 }
 
-HiveKey* FindKey(Hive& hive, std::string_view path) {
-    for (auto& key : hive)
-        if (SameName(key.path, path)) return &key;
-    return nullptr;
-}
-
-void SetValue(HiveKey& key, const std::string& name, const std::string& value) {
-    for (auto& [n, v] : key.values) {
-        if (SameName(n, name)) {
-            v = value;
-            return;
-        }
-    }
-    key.values.emplace_back(name, value);
-}
-
-Hive Parse(const std::string& text, const std::filesystem::path& file) {
-    Hive hive;
-    HiveKey* current = nullptr;
+// Reads the hive's text line by line, handing every key line to onKey(path) and every value
+// line to onValue(name, value) of the key last named. Throws RegistryError at the first damaged
+// line. Names and values are parsed into buffers that are reused from line to line.
+template <typename OnKey, typename OnValue>
+void Parse(const std::string& text, const std::filesystem::path& file, OnKey onKey,
+           OnValue onValue) {
+    bool keySeen = false;
+    std::string name, value;
     bool headerSeen = false;
     std::size_t lineNo = 0;
     std::size_t start = 0;
@@ -114,45 +157,44 @@ Hive Parse(const std::string& text, const std::filesystem::path& file) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty() || line.front() == ';') continue;
-        const std::string where = "line " + std::to_string(lineNo);
+        auto where = [lineNo] { return "line " + std::to_string(lineNo); };
         if (!headerSeen) {
             if (line != kHeader) Fail(file, "not a REGEDIT4 file");
             headerSeen = true;
             continue;
         }
         if (line.front() == '[') {
-            if (line.back() != ']') Fail(file, where + ": damaged key line");
+            if (line.back() != ']') Fail(file, where() + ": damaged key line");
             std::string_view full = line.substr(1, line.size() - 2);
             if (full.size() < kRoot.size() || !SameName(full.substr(0, kRoot.size()), kRoot) ||
                 (full.size() > kRoot.size() && full[kRoot.size()] != '\\'))
-                Fail(file, where + ": key outside HKEY_CURRENT_USER");
-            const std::string path = NormalKey(std::string(full.substr(kRoot.size())));
-            current = FindKey(hive, path);
-            if (!current) current = &hive.emplace_back(HiveKey{path, {}});
+                Fail(file, where() + ": key outside HKEY_CURRENT_USER");
+            onKey(NormalKeyView(full.substr(kRoot.size())));
+            keySeen = true;
             continue;
         }
-        if (!current) Fail(file, where + ": value outside a key");
-        std::string name, value;
+        if (!keySeen) Fail(file, where() + ": value outside a key");
+        name.clear();
         std::size_t pos = 0;
         if (line.front() == '@') {
             pos = 1;  // the key's default value
         } else if (!ReadQuoted(line, pos, name)) {
-            Fail(file, where + ": damaged value name");
+            Fail(file, where() + ": damaged value name");
         }
-        if (pos >= line.size() || line[pos] != '=') Fail(file, where + ": damaged value line");
+        if (pos >= line.size() || line[pos] != '=') Fail(file, where() + ": damaged value line");
         ++pos;
         if (!ReadQuoted(line, pos, value) || pos != line.size())
-            Fail(file, where + ": not a string value");
-        SetValue(*current, name, value);
+            Fail(file, where() + ": not a string value");
+        onValue(name, value);
     }
-    if (!headerSeen && start > 0) Fail(file, "not a REGEDIT4 file");
-    return hive;
+    // Blank lines, comments and a byte-order mark alone make an empty hive, as an empty file
+    // does; a line of anything else before the header was refused above.
 }
 
 std::string Format(const Hive& hive) {
     std::string out(kHeader);
     out += "\n";
-    for (const auto& key : hive) {
+    for (const auto& key : hive.keys) {
         out += "\n[";
         out += kRoot;
         if (!key.path.empty()) out += "\\" + key.path;
@@ -170,22 +212,55 @@ std::string ReadHiveText(const std::filesystem::path& file) {
         if (errno == ENOENT) return {};
         FailErrno(file, "cannot be opened");
     }
+    // Read straight into a text of the file's size, which the reads then fill; a file that
+    // grows meanwhile is read on to its end.
+    struct stat st {};
     std::string text;
-    char buffer[16384];
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+        text.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == text.size()) text.resize(std::max<std::size_t>(text.size() * 2, 16384));
+        const ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             FailErrno(file, "cannot be read");
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
+    text.resize(filled);
     return text;
 }
 
 Hive Load(const std::filesystem::path& file) {
-    return Parse(ReadHiveText(file), file);
+    Hive hive;
+    // An index, not a pointer: the key list grows while the file is read.
+    std::size_t current = 0;
+    Parse(
+        ReadHiveText(file), file,
+        [&](std::string_view path) { current = hive.IndexOrAdd(std::string(path)); },
+        [&](const std::string& name, const std::string& value) {
+            hive.keys[current].Set(name, value);
+        });
+    return hive;
+}
+
+// One key of the hive, for the reads: the whole file is still parsed (a damaged hive is an
+// error), but only the sought key's values are kept. Nullopt when the key is missing.
+std::optional<HiveKey> LoadKey(const std::filesystem::path& file, std::string_view path) {
+    std::optional<HiveKey> key;
+    bool inKey = false;
+    Parse(
+        ReadHiveText(file), file,
+        [&](std::string_view keyPath) {
+            inKey = SameName(keyPath, path);
+            if (inKey && !key) key = HiveKey{std::string(keyPath), {}, {}};
+        },
+        [&](const std::string& name, const std::string& value) {
+            if (inKey) key->Set(name, value);
+        });
+    return key;
 }
 
 void CheckWritable(const std::filesystem::path& file, std::string_view text) {
@@ -261,12 +336,11 @@ RegistryStore::RegistryStore(std::filesystem::path hiveFile) : hive_(std::move(h
 
 std::optional<std::string> RegistryStore::Read(const std::string& key,
                                                const std::string& name) const {
-    Hive hive = Load(hive_);
-    const HiveKey* k = FindKey(hive, NormalKey(key));
+    const std::optional<HiveKey> k = LoadKey(hive_, NormalKeyView(key));
     if (!k) return std::nullopt;
-    for (const auto& [n, v] : k->values)
-        if (SameName(n, name)) return v;
-    return std::nullopt;
+    const std::string* value = k->Value(name);
+    if (!value) return std::nullopt;
+    return *value;
 }
 
 void RegistryStore::Write(const std::string& key, const std::string& name,
@@ -276,9 +350,7 @@ void RegistryStore::Write(const std::string& key, const std::string& name,
     CheckWritable(hive_, name);
     CheckWritable(hive_, value);
     Modify(hive_, [&](Hive& hive) {
-        HiveKey* k = FindKey(hive, path);
-        if (!k) k = &hive.emplace_back(HiveKey{path, {}});
-        SetValue(*k, name, value);
+        hive.FindOrAdd(path).Set(name, value);
         return true;
     });
 }
@@ -286,24 +358,16 @@ void RegistryStore::Write(const std::string& key, const std::string& name,
 bool RegistryStore::Delete(const std::string& key, const std::string& name) {
     bool existed = false;
     Modify(hive_, [&](Hive& hive) {
-        HiveKey* k = FindKey(hive, NormalKey(key));
-        if (!k) return false;
-        for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-            if (SameName(it->first, name)) {
-                k->values.erase(it);
-                existed = true;
-                return true;
-            }
-        }
-        return false;
+        HiveKey* k = hive.Find(NormalKey(key));
+        existed = k != nullptr && k->Remove(name);
+        return existed;
     });
     return existed;
 }
 
 std::map<std::string, std::string> RegistryStore::Values(const std::string& key) const {
-    Hive hive = Load(hive_);
     std::map<std::string, std::string> out;
-    if (const HiveKey* k = FindKey(hive, NormalKey(key)))
+    if (const std::optional<HiveKey> k = LoadKey(hive_, NormalKeyView(key)))
         for (const auto& [n, v] : k->values) out[n] = v;
     return out;
 }

@@ -13,7 +13,6 @@
 namespace tivoran::quendle {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using platform::FileOp;
 using platform::FileOps;
 
@@ -28,49 +27,19 @@ bool IsSuccess(long status) {
     return status >= 200 && status <= 299;
 }
 
-// A read's own bounds on top of the caller's stop request: the total time and the byte limit.
-class Bounds {
-  public:
-    Bounds(const StopRequest& stop, std::chrono::milliseconds time, std::size_t bytes)
-        : stop_(stop), end_(Clock::now() + time), maxBytes_(bytes) {}
-    bool Stop() const {
-        return overLimit_ || failed_ || Clock::now() >= end_ || (stop_ && stop_());
-    }
-    // False (and the read ends) once more than the limit arrived.
-    bool Take(std::size_t size) {
-        received_ += size;
-        if (received_ > maxBytes_) overLimit_ = true;
-        return !overLimit_;
-    }
-    void Fail() { failed_ = true; }
-    bool failed() const { return failed_; }
-    bool overLimit() const { return overLimit_; }
-
-  private:
-    const StopRequest& stop_;
-    Clock::time_point end_;
-    std::size_t maxBytes_;
-    std::size_t received_ = 0;
-    bool overLimit_ = false, failed_ = false;
-};
-
 // The body of a 2xx reply that arrived whole within the bounds; nullopt otherwise.
 std::optional<std::string> FetchWhole(const std::string& url, const ConnectionSettings& connection,
                                       const StopRequest& stopRequested, std::size_t maxBytes,
                                       bool cutAtZero) {
     if (url.empty()) return std::nullopt;
-    const FetchLimits limits = CurrentFetchLimits();
-    Bounds bounds(stopRequested, limits.textTime, maxBytes);
     std::string body;
     const auto result = platform::HttpGetChecked(
-        url, UpdateHttpOptions(connection), [&] { return bounds.Stop(); },
+        url, UpdateHttpOptions(connection, maxBytes, CurrentFetchLimits().textTime), stopRequested,
         [](const platform::HttpHead& head) { return IsSuccess(head.status); },
         [&](const char* data, std::size_t size) {
-            if (!bounds.Take(size)) return;
             body.append(data, cutAtZero ? strnlen(data, size) : size);
         });
-    if (!result.complete || bounds.overLimit() || !IsSuccess(result.head.status))
-        return std::nullopt;
+    if (!result.complete || !IsSuccess(result.head.status)) return std::nullopt;
     return body;
 }
 
@@ -100,7 +69,8 @@ void SetFetchLimitsForTesting(const FetchLimits& limits) {
     g_limits = limits;
 }
 
-platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection) {
+platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection, std::size_t maxBytes,
+                                        std::chrono::milliseconds time) {
     const FetchLimits limits = CurrentFetchLimits();
     platform::HttpOptions options;
     options.agent = kAgent;
@@ -115,6 +85,8 @@ platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection) {
     options.timeoutMs = limits.timeoutMs;
     options.connectRetries = limits.connectRetries;
     options.readSize = kReadSize;
+    options.maxBytes = maxBytes;
+    options.totalTimeoutMs = static_cast<long>(time.count());
     return options;
 }
 
@@ -140,7 +112,7 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
     FileDownload download;
     if (url.empty()) return download;
     const FetchLimits limits = CurrentFetchLimits();
-    Bounds bounds(stopRequested, limits.programTime, limits.programBytes);
+    bool failed = false;  // our side of the read failed: it ends, and the file is no download
     std::optional<platform::UniqueFd> file;
     long long total = 0, received = 0;
     bool fileError = false;
@@ -156,7 +128,7 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
             if (progress.started) progress.started(total);
             download.bytes.reserve(static_cast<std::size_t>(total));
         } catch (...) {
-            bounds.Fail();
+            failed = true;
             return false;
         }
         file.emplace(CreateFresh(tempPath));
@@ -167,11 +139,10 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
         return true;
     };
     const auto write = [&](const char* data, std::size_t size) {
-        if (!file || bounds.failed() || !bounds.Take(size)) return;
+        if (!file || failed) return;
         if (FileOps::ShouldFail(FileOp::Write, tempPath) ||
             !platform::WriteAllToFd(file->get(), data, size)) {
-            fileError = true;
-            bounds.Fail();
+            fileError = failed = true;
             return;
         }
         try {
@@ -179,15 +150,16 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
             received += static_cast<long long>(size);
             if (progress.advanced) progress.advanced(received, total);
         } catch (...) {
-            bounds.Fail();
+            failed = true;
         }
     };
     const auto result = platform::HttpGetChecked(
-        url, UpdateHttpOptions(connection), [&] { return bounds.Stop(); }, accept, write);
+        url, UpdateHttpOptions(connection, limits.programBytes, limits.programTime),
+        [&] { return failed || (stopRequested && stopRequested()); }, accept, write);
     if (file && file->ok() && !file->Close()) fileError = true;
     if (fileError) {
         download.outcome = FileDownloadOutcome::Error;
-    } else if (result.complete && total > 0 && received == total && !bounds.failed()) {
+    } else if (result.complete && total > 0 && received == total && !failed) {
         download.outcome = FileDownloadOutcome::Done;
     }
     if (download.outcome != FileDownloadOutcome::Done) download.bytes.clear();

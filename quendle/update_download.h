@@ -28,7 +28,9 @@ void SetFetchLimitsForTesting(const FetchLimits& limits);
 
 using StopRequest = std::function<bool()>;
 
-platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection);
+// The connection settings and time-outs, with the byte and time limits of one read.
+platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection, std::size_t maxBytes,
+                                        std::chrono::milliseconds time);
 
 // One URL into one text with every CR and LF removed; empty when the address cannot be opened,
 // the server answers with a status outside 2xx, the transfer breaks off or runs past a limit,

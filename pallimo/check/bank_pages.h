@@ -37,16 +37,20 @@ struct BankPageIo {
     // May throw: a throw counts as a download that raised an error.
     std::function<std::string(const std::string& url)> download;
     std::function<void(int code, int detail)> report;
+    // The worker's termination request, looked at while a page is parsed (may be empty).
+    std::function<bool()> stopRequested;
 };
 
 bool UpdateFromBank(Game game, const BankPageIo& io);
 std::string ParseBankPage(Game game, const std::string& url, int detailBase, const BankPageIo& io);
 
-// The parse of one downloaded page (CP932, without CR and LF) for draw `nextDraw`. Empty text
-// when there is no record; *failureDetail is then the detail to report, or 0 when the draw is
-// simply not on the page.
+// The parse of one downloaded page (CP932, without CR and LF) for draw `nextDraw`, in time
+// linear in the page's size. Every cell is searched only inside the draw's own block (up to the
+// next draw's marker or the end of its results table). Empty text when there is no record;
+// *failureDetail is then the detail to report, or 0 when the draw is simply not on the page or
+// `stopRequested` answered true.
 std::string ParseBankPageText(Game game, const std::string& page, int nextDraw, int detailBase,
-                              int* failureDetail);
+                              int* failureDetail, const std::function<bool()>& stopRequested = {});
 
 // The scheme and authority of an entry page's URL ("http://host:port"), empty when it has none.
 std::string BankSiteRoot(const std::string& entryUrl);

@@ -58,6 +58,36 @@ void ReleaseCheckRunning() {
     shared.checkRunning.store(false);
 }
 
+// How far this worker's cycle got with its one end step, so that an exception never runs it
+// twice nor leaves CheckRunning set.
+thread_local bool t_endStepBegun = false;
+thread_local bool t_endStepDone = false;
+
+// Whatever escapes a step (an allocation that fails, a conversion) ends the cycle through its
+// one end step with the fatal-error notice, or without a notice when the program is ending.
+// Later checks of the session then start as usual.
+void EndAfterEscapedException(bool terminated) {
+    if (!t_endStepBegun) {
+        try {
+            if (terminated)
+                EndCheckCycle();
+            else
+                ReportCheckError(kResultFileUnreadable, 0);
+        } catch (...) {
+            // The notice failed too; the end step below still runs.
+        }
+    }
+    if (!t_endStepBegun) {
+        try {
+            EndCheckCycle();
+        } catch (...) {
+        }
+    }
+    // An end step that failed midway has not cleared CheckRunning. One that was done may
+    // already have let the next cycle start, whose flag is not this cycle's to clear.
+    if (!t_endStepDone) ReleaseCheckRunning();
+}
+
 // Holds a game's TableBusy flag for the length of its reload.
 class TableBusyHold {
   public:
@@ -240,7 +270,12 @@ class Cycle {
 }  // namespace
 
 void CheckThread::Execute() {
-    Cycle(*this, [this](const std::function<void()>& step) { return Synchronize(step); }).Run();
+    t_endStepBegun = t_endStepDone = false;
+    try {
+        Cycle(*this, [this](const std::function<void()>& step) { return Synchronize(step); }).Run();
+    } catch (...) {
+        EndAfterEscapedException(Terminated());
+    }
 }
 
 void ShowCheckStart() {
@@ -300,7 +335,9 @@ void CloseMainWindow() {
 }
 
 void EndCheckCycle() {
+    t_endStepBegun = true;
     if (!platform::RunOnMainThreadAndWait(ShowCheckEnd)) ReleaseCheckRunning();
+    t_endStepDone = true;
 }
 
 void SetTableBusySleep(SleepFunction sleep) {

@@ -17,6 +17,8 @@ constexpr int kConnectRetries = 5;
 constexpr std::size_t kReadSize = 1024;
 
 std::atomic<long> g_timeoutOverrideMs{0};
+std::atomic<std::size_t> g_maxBytesOverride{0};
+std::atomic<long> g_totalTimeoutOverrideMs{0};
 
 bool IsTerminated(const platform::WorkerThread* thread) {
     return thread != nullptr && thread->Terminated();
@@ -56,11 +58,20 @@ platform::HttpOptions DownloadOptions() {
     options.timeoutMs = override > 0 ? override : kTimeoutMs;
     options.connectRetries = kConnectRetries;
     options.readSize = kReadSize;
+    if (const std::size_t maxBytes = g_maxBytesOverride.load(); maxBytes > 0)
+        options.maxBytes = maxBytes;
+    if (const long totalMs = g_totalTimeoutOverrideMs.load(); totalMs > 0)
+        options.totalTimeoutMs = totalMs;
     return options;
 }
 
 void SetDownloadTimeoutForTesting(long timeoutMs) {
     g_timeoutOverrideMs.store(timeoutMs);
+}
+
+void SetDownloadBoundsForTesting(std::size_t maxBytes, long totalTimeoutMs) {
+    g_maxBytesOverride.store(maxBytes);
+    g_totalTimeoutOverrideMs.store(totalTimeoutMs);
 }
 
 std::string DownloadText(const platform::WorkerThread* thread, const std::string& url,
@@ -79,6 +90,11 @@ std::string DownloadText(const platform::WorkerThread* thread, const std::string
                 text.append(data, length);
         });
     if (!result.opened) return {};
+    // Only a whole 2xx body is a download. A cut, stalled, oversized or error-page answer would
+    // otherwise pass for a shorter file. A download the termination request cut short keeps
+    // what it read: the cycle ends before it can use it.
+    const bool success = result.status >= 200 && result.status < 300;
+    if (!success || (!result.complete && !IsTerminated(thread))) return {};
     if (fromUtf8) text += decoder.Finish();
     RemoveEvery(text, '\r', thread);
     RemoveEvery(text, '\n', thread);

@@ -31,26 +31,16 @@ std::string DownloadPageFileUrl(const platform::DeliverableSettings& settings,
 std::string FetchDownloadPageAddress(const platform::WorkerThread* thread, const std::string& url) {
     if (url.empty()) return {};
     try {
-        const auto deadline = std::chrono::steady_clock::now() + kTotalTime;
+        platform::HttpOptions options = DownloadOptions();
+        options.maxBytes = kDownloadPageFileLimit;
+        options.totalTimeoutMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kTotalTime).count());
         std::string text;
-        bool overLimit = false, late = false;
-        const auto stop = [&] {
-            late = late || std::chrono::steady_clock::now() > deadline;
-            return overLimit || late || (thread != nullptr && thread->Terminated());
-        };
         const platform::HttpResult result = platform::HttpGet(
-            url, DownloadOptions(), stop, [&](const char* data, std::size_t size) {
-                if (text.size() + size > kDownloadPageFileLimit)
-                    overLimit = true;
-                else
-                    text.append(data, size);
-            });
-        const bool stopped = overLimit || late || (thread != nullptr && thread->Terminated());
-        if (!result.opened || stopped || result.status < 200 || result.status > 299) return {};
+            url, options, [thread] { return thread != nullptr && thread->Terminated(); },
+            [&](const char* data, std::size_t size) { text.append(data, size); });
         // A body cut short could still read as an address, only not the one meant.
-        if (result.contentLength >= 0 &&
-            static_cast<long long>(text.size()) != result.contentLength)
-            return {};
+        if (!result.Succeeded()) return {};
         text.erase(
             std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
             text.end());

@@ -38,12 +38,16 @@ void ShowNotice(int kind) {
 
 // A FullResultFile is accepted only as records: every one all digits and record i holding
 // draw i + 1. An error page or a cut or shuffled file would otherwise replace good draws.
+// The draw field has four digits and so holds the draw number modulo 10000 (draw 10000 is
+// "0000", as FormatFixed writes it); the sequence is compared the same way.
 bool IsDrawSequence(std::string_view text, std::size_t records, std::size_t length) {
+    constexpr std::size_t kDrawFieldModulus = 10000;
     for (std::size_t i = 0; i < records; ++i) {
         const std::string_view record = text.substr(i * length, length);
         for (char c : record)
             if (c < '0' || c > '9') return false;
-        if (StrToIntDefView(record.substr(0, 4), -1) != static_cast<long long>(i) + 1) return false;
+        const auto expected = static_cast<long long>((i + 1) % kDrawFieldModulus);
+        if (StrToIntDefView(record.substr(0, 4), -1) != expected) return false;
     }
     return true;
 }
@@ -78,16 +82,22 @@ WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& 
     return out ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
-// Opens the existing twin, moves to its end and writes the record and CR LF.
-bool AppendToTwin(const std::string& twin, const std::string& record) {
-    if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
-    std::fstream file(twin, std::ios::binary | std::ios::in | std::ios::out);
-    if (!file) return false;
-    file.seekp(0, std::ios::end);
-    const std::string line = record + kLineEnd;
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
-    file.close();
-    return static_cast<bool>(file);
+// Writes the twin as the first `records` stored records of the ResultFile followed by the new
+// record and CR LF. Only whole records are copied: a last record cut short or without its
+// CR LF is dropped, so that the new record lands where its draw belongs. A file holding fewer
+// whole records than that fails.
+bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
+                         std::size_t records, std::size_t storedLength, const std::string& record) {
+    if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
+        return false;
+    std::string bytes;
+    if (!FileOps::ReadWhole(resultFile, bytes)) return false;
+    const std::size_t whole = records * storedLength;
+    if (bytes.size() < whole) return false;
+    bytes.resize(whole);
+    bytes += record;
+    bytes += kLineEnd;
+    return FileOps::WriteWhole(twin, bytes);
 }
 
 }  // namespace
@@ -160,10 +170,14 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
     // A record of another length would shift every later record of the file.
     if (record.size() != static_cast<std::size_t>(RecordLength(game))) return fail(writeFailure);
     FileOps::Delete(twin);
+    const int drawCount = Shared().drawCount[Index(game)].load();
     bool appended = false;
     try {
-        appended = FileOps::Copy(resultFile, twin) && AppendToTwin(twin, record) &&
-                   FileOps::FlushToDisk(twin);
+        appended =
+            drawCount >= 0 &&
+            WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
+                                static_cast<std::size_t>(StoredRecordLength(game)), record) &&
+            FileOps::FlushToDisk(twin);
     } catch (...) {
         appended = false;
     }

@@ -21,8 +21,10 @@ using TextDownloader = std::function<std::string(const std::string& url)>;
 // always when ForceUpdate is set. True when the new file is in place.
 bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool secondServer,
                         const TextDownloader& download);
-// Appends one ResultRecord and raises DrawCount by one. On failure returns false and sets
-// *failureDetail to the detail the caller reports with the game's page-error code.
+// Appends one ResultRecord after the DrawCount whole records of the ResultFile (a cut or
+// unterminated last record is dropped, so record i always holds draw i + 1) and raises DrawCount
+// by one. On failure returns false and sets *failureDetail to the detail the caller reports with
+// the game's page-error code.
 bool AppendResultRecord(Game game, const std::string& record, int* failureDetail);
 // Refills the game's DrawTable and DrawCount from its ResultFile; stops early when `thread` is
 // told to terminate. Throws std::runtime_error when the file cannot be opened or read.

@@ -108,7 +108,7 @@ std::string FormatFixed(int value, int width) {
     return out;
 }
 
-int StrToIntDefView(std::string_view text, int def) {
+std::optional<int> StrToIntView(std::string_view text) {
     // Leading blanks are skipped, as the run-time's conversion does; trailing ones are not.
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     std::size_t i = 0;
@@ -117,18 +117,23 @@ int StrToIntDefView(std::string_view text, int def) {
         negative = text[0] == '-';
         i = 1;
     }
-    if (i == text.size()) return def;
+    if (i == text.size()) return std::nullopt;
     long long value = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
-        if (c < '0' || c > '9') return def;
+        if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return def;
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
     }
     if (negative) value = -value;
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return def;
+        return std::nullopt;
     return static_cast<int>(value);
+}
+
+int StrToIntDefView(std::string_view text, int def) {
+    return StrToIntView(text).value_or(def);
 }
 
 int StrToIntDef(const std::string& text, int def) {

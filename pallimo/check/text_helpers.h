@@ -2,6 +2,7 @@
 // never fail loudly: a value that is not there is an empty text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ int StrToIntDef(const std::string& text, int def);
 // view returned by SafeSubView points into `text`.
 std::string_view SafeSubView(std::string_view text, int position, int count);
 int StrToIntDefView(std::string_view text, int def);
+// The same conversion without a default: nullopt when the text is no number, so that no value
+// (-1 included) stands for "not a number".
+std::optional<int> StrToIntView(std::string_view text);
 
 }  // namespace tivoran

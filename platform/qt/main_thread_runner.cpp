@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@ RunnerState& State() {
 struct PendingStep {
     bool done = false;
     bool ran = false;
+    std::exception_ptr error;  // what the step threw, rethrown on the waiting worker
 };
 
 bool RunOnQtMainThread(const std::function<void()>& step) {
@@ -50,8 +52,16 @@ bool RunOnQtMainThread(const std::function<void()>& step) {
                 std::lock_guard l(s.lock);
                 if (s.ended || pending->done) return;
             }
-            step();
+            // An exception must not unwind through Qt's event loop, and the worker would wait
+            // for ever: it goes back to the worker, whose own handling ends its cycle.
+            std::exception_ptr error;
+            try {
+                step();
+            } catch (...) {
+                error = std::current_exception();
+            }
             std::lock_guard l(s.lock);
+            pending->error = error;
             pending->ran = true;
             pending->done = true;
             s.changed.notify_all();
@@ -61,6 +71,11 @@ bool RunOnQtMainThread(const std::function<void()>& step) {
     std::unique_lock l(st.lock);
     st.changed.wait(l, [&] { return pending->done || st.ended; });
     pending->done = true;  // a step still in the queue must not run after its caller left
+    if (pending->error) {
+        const std::exception_ptr error = pending->error;
+        l.unlock();
+        std::rethrow_exception(error);
+    }
     return pending->ran;
 }
 

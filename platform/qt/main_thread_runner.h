@@ -1,6 +1,7 @@
 // The GUI's way for a worker to run a step on the main thread and wait for it: the step is
 // posted to the Qt event loop; once the main loop has ended every waiting and later call
-// returns false without running its step, so no worker waits for ever at exit.
+// returns false without running its step, so no worker waits for ever at exit. An exception of
+// the step is rethrown on the waiting worker, never into the event loop.
 #pragma once
 
 #include <chrono>

@@ -96,6 +96,48 @@ TEST_F(RegistryTest, ReadsFilesWrittenByHandOrByWindows) {
     EXPECT_EQ(store_.Read(kKey, ""), "default");
 }
 
+// What the registry editor's format allows around the header is no damage: such a hive is
+// empty, like an empty file, and the next write puts a proper one in its place.
+TEST_F(RegistryTest, HiveOfOnlyBlankLinesCommentsOrAByteOrderMarkIsEmpty) {
+    const std::string empties[] = {"",
+                                   "\xEF\xBB\xBF",
+                                   "\n\n",
+                                   "\r\n  \t\r\n",
+                                   "; nothing here yet\n",
+                                   "\xEF\xBB\xBF; exported by hand\r\n\r\n"};
+    for (const auto& text : empties) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        WriteFileBytes(hive_, text);
+        EXPECT_EQ(store_.Read(kKey, "win"), std::nullopt);
+        EXPECT_TRUE(store_.Values(kKey).empty());
+        EXPECT_FALSE(store_.Delete(kKey, "win"));
+        store_.Write(kKey, "win", "1");
+        EXPECT_EQ(ReadFileBytes(hive_),
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\n"
+                  "\"win\"=\"1\"\n");
+    }
+}
+
+// Keys and values are found by name also in a large hive, with the first spelling kept.
+TEST_F(RegistryTest, LargeHiveKeepsEveryKeyAndValue) {
+    std::string text = "REGEDIT4\n";
+    for (int k = 0; k < 3000; ++k) {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Sister\\Key" + std::to_string(k) + "]\n";
+        text += "\"Value\"=\"" + std::to_string(k) + "\"\n";
+    }
+    // A key written twice with another case and a value again: one key, the later value.
+    text += "[HKEY_CURRENT_USER\\SOFTWARE\\sister\\KEY7]\n\"VALUE\"=\"seven\"\n\"x\"=\"y\"\n";
+    WriteFileBytes(hive_, text);
+    EXPECT_EQ(store_.Read("Software\\Sister\\Key2999", "value"), "2999");
+    EXPECT_EQ(store_.Read("Software\\Sister\\key7", "value"), "seven");
+    EXPECT_EQ(store_.Values("Software\\Sister\\Key7"),
+              (std::map<std::string, std::string>{{"Value", "seven"}, {"x", "y"}}));
+    EXPECT_TRUE(store_.Delete("Software\\Sister\\Key7", "VALUE"));
+    EXPECT_EQ(store_.Read("Software\\Sister\\Key7", "x"), "y");
+    EXPECT_EQ(store_.Read("Software\\Sister\\Key7", "value"), std::nullopt);
+    EXPECT_EQ(store_.Read("Software\\Sister\\Key1500", "Value"), "1500");
+}
+
 TEST_F(RegistryTest, DamagedHiveIsAnErrorAndIsNotOverwritten) {
     const std::string damaged[] = {
         "not a registry file\n",

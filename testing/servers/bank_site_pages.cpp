@@ -105,7 +105,8 @@ std::string DrawTable(MakerGame game, const BankHistory& history, int draw, bool
         pos += static_cast<std::size_t>(page.drawn);
     }
 
-    for (std::size_t t = 0; t < page.tiers.size(); ++t) {
+    const bool noPrizes = first && fault == BankResultFault::NoPrizes;
+    for (std::size_t t = 0; t < page.tiers.size() && !noPrizes; ++t) {
         const std::size_t width = static_cast<std::size_t>(page.widths[t]);
         const long long yen = std::stoll(record.substr(pos, width));
         pos += width;

@@ -31,6 +31,7 @@ enum class BankResultFault {
     TierWithoutAmount,  // the second tier shows "-" instead of an amount, in every draw
     CellNotNumber,      // the newest draw's first drawn-number (or digits) cell is not a number
     CutShort,           // the page ends after the newest draw's first prize tier
+    NoPrizes,           // the newest draw shows its numbers but no prize rows
 };
 
 // The button image of a game as the bank names it ("BTN_LOTO6.JPG", ...).

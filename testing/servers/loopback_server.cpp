@@ -82,6 +82,11 @@ void LoopbackServer::SetRedirect(const std::string& route, std::string location,
     r.location = std::move(location);
 }
 
+void LoopbackServer::SetStatus(const std::string& route, int status) {
+    std::lock_guard l(lock_);
+    routes_[route].status = status;
+}
+
 void LoopbackServer::RemoveRoute(const std::string& route) {
     std::lock_guard l(lock_);
     routes_.erase(route);
@@ -162,7 +167,11 @@ void LoopbackServer::Stop() {
 }
 
 bool LoopbackServer::StallWait() {
-    const auto wait = std::chrono::milliseconds(std::min(stallMs_.load(), kLongestStallMs));
+    return StallWait(stallMs_.load());
+}
+
+bool LoopbackServer::StallWait(long long ms) {
+    const auto wait = std::chrono::milliseconds(std::min(ms, kLongestStallMs));
     std::unique_lock l(stallLock_);
     return !stallWake_.wait_for(l, wait, [this] { return stopping_; });
 }
@@ -226,15 +235,28 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                 });
             return;
         }
-        case Fault::NoLength: {
+        case Fault::Chunked: {
             auto body = std::make_shared<std::string>(route.body);
             res.status = route.status;
             res.set_chunked_content_provider(
                 route.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset < body->size())
-                        return sink.write(body->data() + offset, body->size() - offset);
-                    sink.done();
-                    return true;
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body->data() + offset,
+                                      std::min<std::size_t>(64 * 1024, body->size() - offset));
+                });
+            return;
+        }
+        case Fault::Trickle: {
+            auto body = std::make_shared<std::string>(route.body);
+            res.status = route.status;
+            res.set_content_provider(
+                body->size(), route.contentType,
+                [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (!StallWait(trickleMs_.load())) return false;
+                    return sink.write(body->data() + offset, 1);
                 });
             return;
         }

@@ -37,8 +37,11 @@ enum class Fault {
     WrongLength,
     // Sends the first half of the body at once, waits StallTime, then sends the rest.
     StallMidway,
-    // Sends the whole body in chunks, without a Content-Length header.
-    NoLength,
+    // Sends the body in chunked encoding, without a Content-Length.
+    Chunked,
+    // Sends the body one byte at a time, one every TrickleInterval: never idle for long, never
+    // done.
+    Trickle,
 };
 
 struct LoggedRequest {
@@ -74,6 +77,9 @@ class LoopbackServer {
     void SetRoute(const std::string& route, std::string body,
                   std::string contentType = "text/plain");
     void SetRedirect(const std::string& route, std::string location, int status = 302);
+    // Answers an existing route with `status` and its own body (a 404 whose text starts with a
+    // digit, say), until the next SetRoute of it.
+    void SetStatus(const std::string& route, int status);
     void RemoveRoute(const std::string& route);
     void SetFault(const std::string& route, Fault fault);
     // A fault for every route at once (None: each route's own fault again). Refuse closes the
@@ -82,6 +88,7 @@ class LoopbackServer {
     // Closes (true) or reopens (false) the listening port.
     void SetRefusing(bool refusing);
     void SetStallTime(std::chrono::milliseconds stall) { stallMs_ = stall.count(); }
+    void SetTrickleInterval(std::chrono::milliseconds interval) { trickleMs_ = interval.count(); }
 
     // Every request answered, oldest first.
     std::vector<LoggedRequest> Requests() const;
@@ -93,14 +100,16 @@ class LoopbackServer {
     void Start(int port);
     void Stop();
     void Answer(const httplib::Request& req, httplib::Response& res);
-    // Waits StallTime; false when the server stopped meanwhile.
+    // Waits StallTime (or `ms`); false when the server stopped meanwhile.
     bool StallWait();
+    bool StallWait(long long ms);
 
     mutable std::mutex lock_;
     std::map<std::string, Route> routes_;
     std::vector<LoggedRequest> log_;
     Fault serverFault_ = Fault::None;
     std::atomic<long long> stallMs_{3000};
+    std::atomic<long long> trickleMs_{200};
 
     // Stall waits end early at stop.
     std::mutex stallLock_;

@@ -1,10 +1,14 @@
 // tivoran-servers: the maker's servers (and the bank's site) on loopback for the demo.
 //   tivoran-servers --conf-out FILE [--behind N] [--data DIR] [--version POSITION=CODE ...]
-//                   [--update-pallimo FILE]
-// --version sets a version field of LatestInfo (17=52 offers pallimo 5.2, 13=22 Carvelle 2.2).
+//                   [--update-pallimo FILE] [--fault MODE]
 // Writes a tivoran.conf that points the programs at the servers and runs until SIGTERM/SIGINT.
+// --version sets a version field of LatestInfo (17=52 offers pallimo 5.2, 13=22 Carvelle 2.2).
 // With --update-pallimo the servers offer FILE to the updater as pallimo Ver5.2, signed with a
 // key pair made at start (its public half goes into the tivoran.conf as UpdateKey).
+// MODE makes them hostile, to try the program against them: cut-full, short-full, stall-full,
+// trickle-full (every FullResultFile on the mirror), notfound-info (both LatestInfo copies a 404
+// whose text starts with a digit), noprizes, notnumber (the bank's newest draw of every game).
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,15 +30,46 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: tivoran-servers --conf-out FILE [--behind N] [--data DIR]"
-                 " [--version POSITION=CODE ...] [--update-pallimo FILE]\n");
+                 " [--version POSITION=CODE ...] [--update-pallimo FILE] [--fault MODE]\n");
     return 2;
+}
+
+using tivoran::testing::BankSite;
+using tivoran::testing::MakerSite;
+
+bool ApplyFault(const std::string& mode, MakerSite& maker, BankSite& bank) {
+    using tivoran::testing::BankResultFault;
+    using tivoran::testing::Fault;
+    const std::map<std::string, Fault> fullFileFaults = {{"cut-full", Fault::CutShort},
+                                                         {"short-full", Fault::WrongLength},
+                                                         {"stall-full", Fault::StallMidway},
+                                                         {"trickle-full", Fault::Trickle}};
+    const std::map<std::string, BankResultFault> pageFaults = {
+        {"noprizes", BankResultFault::NoPrizes}, {"notnumber", BankResultFault::CellNotNumber}};
+    const auto games = {tivoran::testing::kLoto6, tivoran::testing::kMiniLoto,
+                        tivoran::testing::kNumbers4, tivoran::testing::kNumbers3};
+    if (const auto f = fullFileFaults.find(mode); f != fullFileFaults.end()) {
+        maker.mirror().SetStallTime(std::chrono::seconds(30));
+        for (auto game : games)
+            maker.mirror().SetFault(MakerSite::FullFileRoute(game, true), f->second);
+    } else if (const auto p = pageFaults.find(mode); p != pageFaults.end()) {
+        for (auto game : games) bank.SetResultFault(game, p->second);
+    } else if (mode == "notfound-info") {
+        for (auto* server : {&maker.mirror(), &maker.main()}) {
+            server->SetRoute(MakerSite::LatestInfoRoute(), "404 Not Found\r\n");
+            server->SetStatus(MakerSite::LatestInfoRoute(), 404);
+        }
+    } else {
+        return mode.empty();
+    }
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tivoran::testing;
-    std::string confOut, dataDir, newPallimo;
+    std::string confOut, dataDir, newPallimo, fault;
     int behind = 0;
     std::map<int, int> versions;
     for (int i = 1; i < argc; ++i) {
@@ -50,6 +85,8 @@ int main(int argc, char** argv) {
             versions[std::atoi(argv[++i])] = std::atoi(code + 1);
         else if (arg == "--update-pallimo")
             newPallimo = argv[++i];
+        else if (arg == "--fault")
+            fault = argv[++i];
         else
             return Usage();
     }
@@ -73,6 +110,7 @@ int main(int argc, char** argv) {
         // The bank lists up to the newest draw, so a check brings the files the last steps.
         BankSite bank(dataDir);
         maker.SetBankEntryPages(bank.EntryUrls());
+        if (!ApplyFault(fault, maker, bank)) return Usage();
 
         std::map<std::string, std::string> extraConf;
         extraConf["BankPageUrl"] = bank.server().Url("/index.html");

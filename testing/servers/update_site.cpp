@@ -148,7 +148,7 @@ void UpdateSite::Publish() {
                     fault = Fault::CutShort;
                     break;
                 case ProgramFault::NoContentLength:
-                    fault = Fault::NoLength;
+                    fault = Fault::Chunked;
                     break;
                 case ProgramFault::Stall:
                     fault = Fault::StallMidway;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,16 @@ struct FaultCase {
     int detail;
 };
 
+// The faulty newest draw 1000 of a page listing `listed` draws gives no record, and the detail.
+void ExpectFaultDetail(const FaultCase& c, int listed) {
+    SCOPED_TRACE(std::string(GameName(c.game)) + " expects detail " + std::to_string(c.detail));
+    int detail = 0;
+    EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, listed, c.fault), 1000,
+                                c.detailBase, &detail),
+              "");
+    EXPECT_EQ(detail, c.detail);
+}
+
 TEST(BankPageParse, FaultyPagesGiveTheirDetail) {
     const FaultCase cases[] = {
         {Game::Loto6, BankResultFault::NoDrawList, 0, 7},
@@ -112,14 +123,33 @@ TEST(BankPageParse, FaultyPagesGiveTheirDetail) {
         {Game::MiniLoto, BankResultFault::CutShort, 0, 10},
         {Game::Numbers4, BankResultFault::CutShort, 0, 9},
     };
+    // Only the faulty draw is listed, so the search cannot run on into an older one.
+    for (const FaultCase& c : cases) ExpectFaultDetail(c, 1);
+}
+
+// The same faults with older draws listed after the faulty newest one: every cell is searched
+// in the newest draw's own block, so none of them is ever taken from an older draw.
+TEST(BankPageParse, FaultyDrawNeverTakesAnOlderDrawsCells) {
+    const FaultCase cases[] = {
+        {Game::Loto6, BankResultFault::CellNotNumber, 0, 8},
+        {Game::MiniLoto, BankResultFault::CellNotNumber, 0, 8},
+        {Game::Numbers4, BankResultFault::CellNotNumber, 0, 8},
+        {Game::Numbers3, BankResultFault::CellNotNumber, 11, 19},
+        {Game::Loto6, BankResultFault::NoPrizes, 0, 10},
+        {Game::MiniLoto, BankResultFault::NoPrizes, 12, 22},
+        {Game::Numbers4, BankResultFault::NoPrizes, 0, 9},
+        {Game::Numbers3, BankResultFault::NoPrizes, 0, 9},
+        {Game::Loto6, BankResultFault::TierWithoutAmount, 0, 10},
+        {Game::Numbers3, BankResultFault::TierWithoutAmount, 0, 9},
+    };
     for (const FaultCase& c : cases) {
-        SCOPED_TRACE(std::string(GameName(c.game)) + " expects detail " + std::to_string(c.detail));
-        // Only the faulty draw is listed, so the search cannot run on into an older one.
+        ExpectFaultDetail(c, 5);
         int detail = 0;
-        EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, 1, c.fault), 1000,
-                                    c.detailBase, &detail),
-                  "");
-        EXPECT_EQ(detail, c.detail);
+        // The older draws of the same page are still read whole (a tier without amount is
+        // written in every draw).
+        if (c.fault == BankResultFault::TierWithoutAmount) continue;
+        EXPECT_EQ(ParseBankPageText(c.game, ResultPage(c.game, 1000, 5, c.fault), 999, 0, &detail),
+                  RealRecord(c.game, 999));
     }
 }
 
@@ -172,10 +202,18 @@ TEST(BankPageParse, LotoMissingCellsAndAmounts) {
         {"no bonus cell", LotoPage(six, LotoTiers(Cell("1,000円"))), 9},
         {"amount not a number", LotoPage(six + Cell("(7)"), LotoTiers(Cell("1,0x0円"))), 10},
         {"no yen sign", LotoPage(six + Cell("(7)"), LotoTiers(Cell("1,000"))), 10},
-        // A negative cell or amount reads as a number but would shift the record's fields.
+        // A negative cell or amount reads as a number, but no field can hold it: a failure of
+        // the item it stands for (the drawn numbers, the bonus, the prize).
         {"negative number", LotoPage(Cell("-5") + six + Cell("(7)"), LotoTiers(Cell("1,000円"))),
          8},
-        {"negative amount", LotoPage(six + Cell("(7)"), LotoTiers(Cell("-1,000円"))), 8},
+        {"minus one is a number too",
+         LotoPage(Cell("-1") + six + Cell("(7)"), LotoTiers(Cell("1,000円"))), 8},
+        {"negative bonus", LotoPage(six + Cell("(-1)"), LotoTiers(Cell("1,000円"))), 9},
+        {"negative amount", LotoPage(six + Cell("(7)"), LotoTiers(Cell("-1,000円"))), 10},
+        // In the five-wide field its last five characters were digits: "-10000" became 10000.
+        {"negative amount as wide as its field",
+         LotoPage(six + Cell("(7)"), LotoTiers(Cell("-10,000円"))), 10},
+        {"minus one yen", LotoPage(six + Cell("(7)"), LotoTiers(Cell("-1円"))), 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -183,6 +221,65 @@ TEST(BankPageParse, LotoMissingCellsAndAmounts) {
         EXPECT_EQ(ParseBankPageText(Game::Loto6, c.page, 12, 11, &detail), "");
         EXPECT_EQ(detail, 11 + c.detail);
     }
+}
+
+TEST(BankPageParse, DrawBlockEndsAtTheNextDrawOrTheEndOfItsTable) {
+    const std::string six =
+        Cell("01") + Cell("02") + Cell("03") + Cell("04") + Cell("05") + Cell("06");
+    const std::string older = "<TABLE><TR><TD>第11回</TD></TR><TR><TH>本数字</TH></TR><TR>" + six +
+                              Cell("(7)") + "</TR>" + LotoTiers(Cell("1,000円")) +
+                              "<TR><TH>販売実績額</TH></TR></TABLE>";
+    auto page = [](const std::string& html) { return AsDownloaded("<P>回別</P>" + html); };
+    auto draw12 = [](const std::string& cells, const std::string& tiers) {
+        return "<TABLE><TR><TD>第12回</TD></TR><TR><TH>本数字</TH></TR><TR>" + cells + "</TR>" +
+               tiers + "<TR><TH>販売実績額</TH></TR></TABLE>";
+    };
+    const struct {
+        const char* why;
+        std::string page;
+        int detail;
+    } cases[] = {
+        {"no bonus cell before the older draw",
+         page(draw12(six, LotoTiers(Cell("1,000円"))) + older), 9},
+        {"five numbers before the older draw",
+         page(draw12(Cell("01") + Cell("02") + Cell("03") + Cell("04") + Cell("05"),
+                     LotoTiers(Cell("1,000円"))) +
+              older),
+         8},
+        {"no prize rows before the older draw", page(draw12(six + Cell("(7)"), "") + older), 10},
+        // The last draw on the page: the table after its results is not part of it.
+        {"no bonus cell, a footer table after it",
+         page(draw12(six, LotoTiers(Cell("1,000円"))) + "<TABLE><TR>" + Cell("(5)") +
+              "</TR></TABLE>"),
+         9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        int detail = 0;
+        EXPECT_EQ(ParseBankPageText(Game::Loto6, c.page, 12, 0, &detail), "");
+        EXPECT_EQ(detail, c.detail);
+    }
+
+    // A heading that names the same draw again does not end its block.
+    int detail = -1;
+    const std::string named = page("<H2>第12回の当せん番号</H2>" +
+                                   draw12(six + Cell("(7)"), LotoTiers(Cell("1,000円"))) + older);
+    EXPECT_EQ(ParseBankPageText(Game::Loto6, named, 12, 0, &detail).substr(0, 18),
+              "001201020304050607");
+    EXPECT_EQ(detail, 0);
+}
+
+TEST(BankPageParse, TerminationStopsTheParseWithoutAReport) {
+    const std::string page = ResultPage(Game::Loto6, 1000, 5);
+    int asked = 0, detail = -1;
+    const std::function<bool()> stopAtOnce = [&] { return ++asked > 0; };
+    EXPECT_EQ(ParseBankPageText(Game::Loto6, page, 1000, 0, &detail, stopAtOnce), "");
+    EXPECT_EQ(detail, 0);
+    EXPECT_GT(asked, 0);
+    // Not asked to stop: the record.
+    const std::function<bool()> never = [] { return false; };
+    EXPECT_EQ(ParseBankPageText(Game::Loto6, page, 1000, 0, &detail, never),
+              RealRecord(Game::Loto6, 1000));
 }
 
 TEST(BankPageParse, NumbersStraightWithoutWinnerIsAFailure) {
@@ -271,7 +368,8 @@ class BankUpdaterTest : public ::testing::Test {
                     if (page->second == kThrows) throw std::runtime_error("download failed");
                     return page->second;
                 },
-                [this](int code, int detail) { reports_.emplace_back(code, detail); }};
+                [this](int code, int detail) { reports_.emplace_back(code, detail); },
+                {}};
     }
 
     testing::TempDir dir_;

@@ -663,6 +663,48 @@ TEST_F(CheckCycleTest, EndedMainLoopStillEndsTheCycle) {
     EXPECT_TRUE(host.Calls().empty());
 }
 
+// An exception that escapes a step (an allocation that fails, say) ends the cycle through its
+// one end step with the fatal-error notice; CheckRunning is cleared and the next check runs.
+TEST_F(CheckCycleTest, ExceptionEscapingAStepEndsTheCycleOnceAndLaterChecksRun) {
+    const struct {
+        const char* name;
+        std::string at;
+        std::vector<std::pair<int, int>> notices;
+    } cases[] = {
+        {"while announcing", "PlaySound", {{113, 0}}},
+        {"in the start step", "SetTrayIcon", {{113, 0}}},
+        {"while the grid is hidden", "SetGridVisible", {{113, 0}}},
+        // The end step itself failed midway: it is not run again, CheckRunning is cleared.
+        {"in the end step", "SetCheckButtonImage", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSharedState();
+        Prepare();
+        Behind(Game::Loto6, 1);
+        host.Clear();
+        bool thrown = false;
+        RunCycle([&](const HostCall& call, CheckThread&) {
+            if (call.method == c.at && !thrown) {
+                thrown = true;
+                throw std::bad_alloc();
+            }
+        });
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(host.Notices(), c.notices);
+        EXPECT_EQ(EndSteps(), 1);
+        EXPECT_FALSE(Shared().checkRunning);
+        EXPECT_EQ(Shared().checkThreadInstance.load(), nullptr);
+        EXPECT_FALSE(Shared().tableBusy[0].Held());
+
+        host.Clear();
+        RunCycle();
+        EXPECT_EQ(EndSteps(), 1);
+        EXPECT_TRUE(host.Notices().empty());
+        EXPECT_FALSE(Shared().checkRunning);
+    }
+}
+
 // The bank pages' codes are silent and leave the cycle running.
 TEST_F(CheckCycleTest, BankPageErrorsShowNothing) {
     Shared().checkRunning = true;

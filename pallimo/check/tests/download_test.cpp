@@ -65,36 +65,128 @@ TEST_F(DownloadTest, RemovesEveryLineBreakAndSendsNoCacheRequest) {
     EXPECT_EQ(requests[0].Header("User-Agent"), "check_download_test");
 }
 
-TEST_F(DownloadTest, EachServerFaultGivesTheTextReadSoFar) {
+// What HttpGet hands on of a faulty answer, and the whole answer it would have to be.
+struct Fetched {
+    platform::HttpResult result;
+    std::string body;
+};
+Fetched Fetch(const std::string& url) {
+    Fetched f;
+    f.result = platform::HttpGet(url, DownloadOptions(), {},
+                                 [&](const char* data, std::size_t n) { f.body.append(data, n); });
+    return f;
+}
+
+// Every server fault is a failed download: DownloadText gives empty text, never the part that
+// arrived (which HttpGet still hands on, marked incomplete).
+TEST_F(DownloadTest, EachServerFaultIsAFailedDownload) {
     const std::string body(4000, 'x');
     struct Case {
+        const char* name;
         Fault fault;
-        std::string expected;
+        std::string handedOn;
     };
     const Case cases[] = {
-        {Fault::Refuse, ""},
-        {Fault::Stall, ""},
-        {Fault::CutShort, std::string(2000, 'x')},
-        {Fault::WrongLength, body},
+        {"refused", Fault::Refuse, ""},
+        {"stalled", Fault::Stall, ""},
+        {"cut short", Fault::CutShort, std::string(2000, 'x')},
+        {"shorter than its Content-Length", Fault::WrongLength, body},
+        {"stalled past the time-out midway", Fault::StallMidway, std::string(2000, 'x')},
     };
     server.SetStallTime(std::chrono::seconds(5));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         server.SetRoute("/f", body);
         server.SetFault("/f", c.fault);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), c.expected)
-            << "fault " << static_cast<int>(c.fault);
+        EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), "");
         // A stalled server is given up after the time-out, not after its stall.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        const Fetched f = Fetch(server.Url("/f"));
+        EXPECT_EQ(f.body, c.handedOn);
+        EXPECT_FALSE(f.result.complete);
+        EXPECT_FALSE(f.result.Succeeded());
     }
+    server.SetFault("/f", Fault::None);
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), body);
 }
 
-TEST_F(DownloadTest, ErrorPageComesBackAsText) {
+TEST_F(DownloadTest, ErrorPagesAreFailedDownloads) {
     server.SetRoute("/f", "http://body");
     server.SetFault("/f", Fault::ErrorPage);
-    const std::string text = DownloadText(nullptr, server.Url("/f"), false);
-    EXPECT_NE(text.find("Internal Server Error"), std::string::npos);
-    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), "");
+    const Fetched f = Fetch(server.Url("/f"));
+    EXPECT_EQ(f.result.status, 500);
+    EXPECT_TRUE(f.result.complete);
+    EXPECT_NE(f.body.find("Internal Server Error"), std::string::npos);
+
+    // A 404 whose text starts with a digit would otherwise pass for LatestInfo.
+    server.SetRoute("/info", "404 Not Found");
+    server.SetStatus("/info", 404);
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/info"), false), "");
+    // A redirect is judged by where it ends.
+    server.SetRedirect("/moved", server.Url("/info"));
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/moved"), false), "");
+    server.SetRoute("/ok", "0051");
+    server.SetRedirect("/moved", server.Url("/ok"));
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/moved"), false), "0051");
+}
+
+TEST_F(DownloadTest, HugeAndTricklingBodiesAreCutOffByTheBounds) {
+    SetDownloadBoundsForTesting(64 * 1024, 1000);
+    const auto start = std::chrono::steady_clock::now();
+    server.SetRoute("/huge", std::string(20 * 1024 * 1024, '7'));
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/huge"), false), "");
+    // Sent without a length: the limit ends it while it streams.
+    server.SetFault("/huge", Fault::Chunked);
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/huge"), false), "");
+    const Fetched streamed = Fetch(server.Url("/huge"));
+    EXPECT_FALSE(streamed.result.complete);
+    EXPECT_LE(streamed.body.size(), 64u * 1024);
+    // Below the limit a chunked body is a whole one.
+    server.SetRoute("/small", std::string(1000, '5'));
+    server.SetFault("/small", Fault::Chunked);
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/small"), false), std::string(1000, '5'));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // One byte every 50 ms never reaches the 300 ms receive time-out; the total limit ends it.
+    server.SetTrickleInterval(std::chrono::milliseconds(50));
+    server.SetRoute("/slow", std::string(1000, '1'));
+    server.SetFault("/slow", Fault::Trickle);
+    const auto slowStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/slow"), false), "");
+    const auto took = std::chrono::steady_clock::now() - slowStart;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(3));
+    SetDownloadBoundsForTesting(0, 0);
+
+    const platform::HttpOptions options = DownloadOptions();
+    EXPECT_EQ(options.maxBytes, 16u * 1024 * 1024);
+    EXPECT_EQ(options.totalTimeoutMs, 60'000);
+}
+
+// Nothing may unwind through libcurl: a throwing callback ends the transfer, incomplete.
+TEST_F(DownloadTest, ThrowingCallbacksEndTheTransfer) {
+    server.SetRoute("/f", std::string(50000, 'z'));
+    std::size_t handedOn = 0;
+    const platform::HttpResult chunkThrows =
+        platform::HttpGet(server.Url("/f"), DownloadOptions(), {}, [&](const char*, std::size_t n) {
+            handedOn += n;
+            if (handedOn > 10000) throw std::bad_alloc();
+        });
+    EXPECT_TRUE(chunkThrows.opened);
+    EXPECT_FALSE(chunkThrows.complete);
+    EXPECT_LT(handedOn, 50000u);
+
+    int asked = 0;
+    const platform::HttpResult stopThrows = platform::HttpGet(
+        server.Url("/f"), DownloadOptions(),
+        [&] {
+            if (++asked > 3) throw std::runtime_error("stop test failed");
+            return false;
+        },
+        [](const char*, std::size_t) {});
+    EXPECT_FALSE(stopThrows.complete);
 }
 
 TEST_F(DownloadTest, ClosedPortAndMissingHostGiveEmptyText) {

@@ -222,6 +222,28 @@ TEST_F(ResultFilesTest, FullFileThatIsNotAheadOrNotRecordsChangesNothing) {
     EXPECT_FALSE(DownloadResultFile(nullptr, Game::Loto6, false, throwing));
 }
 
+// From draw 10000 on the four-digit draw field wraps round: 9999 is followed by 0000, 0001.
+TEST_F(ResultFilesTest, FullFilePastDraw9999IsAccepted) {
+    const std::string real = WithoutLineBreaks(RealHistory(Game::Numbers3));
+    std::string served;
+    for (int i = 0; i < 10005; ++i)
+        served += FormatFixed(i + 1, 4) + real.substr((i % 7054) * 35 + 4, 31);
+    Store(Game::Numbers3, "");
+    ASSERT_TRUE(DownloadResultFile(nullptr, Game::Numbers3, false, Serve(served)));
+    ReloadDrawTable(nullptr, Game::Numbers3);
+    const DrawTable& table = Shared().drawTables[Index(Game::Numbers3)];
+    ASSERT_EQ(Shared().drawCount[Index(Game::Numbers3)], 10005);
+    EXPECT_EQ(table[0][0], 5);     // draw 10005
+    EXPECT_EQ(table[5][0], 0);     // draw 10000
+    EXPECT_EQ(table[6][0], 9999);  // draw 9999
+
+    // The wrap is no licence to restart: a second draw 1 after draw 1 stays refused.
+    Store(Game::Numbers3, "");
+    Shared().drawCount[Index(Game::Numbers3)] = 0;
+    const std::string restarted = served.substr(0, 35 * 3) + served.substr(0, 35);
+    EXPECT_FALSE(DownloadResultFile(nullptr, Game::Numbers3, false, Serve(restarted)));
+}
+
 TEST_F(ResultFilesTest, ForceUpdateReplacesByAShorterFullFile) {
     const std::string stored = RealHistory(Game::Numbers4);
     Store(Game::Numbers4, stored);
@@ -361,6 +383,46 @@ TEST_F(ResultFilesTest, FailedAppendReportsItsDetailAndKeepsTheOldFile) {
         EXPECT_FALSE(fs::exists(TwinPath(c.game))) << what;
     }
     EXPECT_TRUE(host_.Calls().empty());
+}
+
+// A last record without its CR LF, or cut short, is not counted by the reload; the append goes
+// after the whole records, so every later reload reads the right draws.
+TEST_F(ResultFilesTest, AppendAfterACutLastRecordKeepsEveryDrawInItsPlace) {
+    const std::string stored = RealHistory(Game::Loto6);
+    const std::string whole = FirstRecords(Game::Loto6, stored, 20);
+    const std::string record21 = stored.substr(20 * 58, 56);
+    const std::string record22 = stored.substr(21 * 58, 56);
+    const struct {
+        const char* name;
+        std::string tail;
+    } cases[] = {
+        {"last record without CR LF", record21},
+        {"last record cut short", record21.substr(0, 10)},
+        {"a CR alone", "\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(Game::Loto6, whole + c.tail);
+        ReloadDrawTable(nullptr, Game::Loto6);
+        ASSERT_EQ(Shared().drawCount[0], 20);
+        int detail = 0;
+        ASSERT_TRUE(AppendResultRecord(Game::Loto6, record21, &detail));
+        ASSERT_TRUE(AppendResultRecord(Game::Loto6, record22, &detail));
+        EXPECT_EQ(Stored(Game::Loto6), FirstRecords(Game::Loto6, stored, 22));
+        ReloadDrawTable(nullptr, Game::Loto6);
+        const DrawTable& table = Shared().drawTables[0];
+        ASSERT_EQ(table.size(), 22u);
+        for (int i = 0; i < 22; ++i) ASSERT_EQ(table[21 - i][0], i + 1) << "row of draw " << i + 1;
+    }
+
+    // A file that holds fewer whole records than DrawCount says is not appended to.
+    Store(Game::Loto6, FirstRecords(Game::Loto6, stored, 19));
+    Shared().drawCount[0] = 20;
+    int detail = 0;
+    EXPECT_FALSE(AppendResultRecord(Game::Loto6, record21, &detail));
+    EXPECT_EQ(detail, 10);
+    EXPECT_EQ(Stored(Game::Loto6), FirstRecords(Game::Loto6, stored, 19));
+    EXPECT_EQ(Shared().drawCount[0], 20);
 }
 
 TEST_F(ResultFilesTest, AppendRefusesAMissingFileAndARecordOfAnotherLength) {

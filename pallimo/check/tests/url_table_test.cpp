@@ -111,13 +111,15 @@ TEST_F(UrlTableTest, MalformedPagesFillNothing) {
 }
 
 TEST_F(UrlTableTest, EachServerFaultFailsThatServer) {
-    for (Fault fault : {Fault::Refuse, Fault::Stall, Fault::ErrorPage, Fault::CutShort}) {
+    // WrongLength sends a whole page but breaks off before the length it announced: the
+    // answer is not whole, so it is no table either.
+    for (Fault fault :
+         {Fault::Refuse, Fault::Stall, Fault::ErrorPage, Fault::CutShort, Fault::WrongLength}) {
         site.mirror().SetFault(site.MirrorScriptRoute(), fault);
         EXPECT_FALSE(FetchUrlTable(nullptr, false)) << static_cast<int>(fault);
         EXPECT_EQ(Table(), Sentinel());
     }
-    // WrongLength delivers the whole page before the connection breaks: still a valid table.
-    site.mirror().SetFault(site.MirrorScriptRoute(), Fault::WrongLength);
+    site.mirror().SetFault(site.MirrorScriptRoute(), Fault::None);
     EXPECT_TRUE(FetchUrlTable(nullptr, false));
 }
 

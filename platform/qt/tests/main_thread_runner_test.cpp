@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/thread.h"
@@ -31,6 +32,28 @@ TEST(MainThreadRunnerTest, StepRunsOnTheMainThreadAndTheWorkerWaits) {
     bool inline_ = false;
     EXPECT_TRUE(RunOnMainThreadAndWait([&] { inline_ = true; }));
     EXPECT_TRUE(inline_);
+}
+
+TEST(MainThreadRunnerTest, ExceptionOfAStepReachesTheWorker) {
+    InstallMainThreadRunner();
+    std::atomic<bool> done{false};
+    bool caught = false;
+    std::thread worker([&] {
+        try {
+            RunOnMainThreadAndWait([] { throw std::runtime_error("step failed"); });
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(testing::WaitUntil([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_TRUE(caught);
+    // The loop goes on serving steps.
+    std::atomic<bool> ran{false};
+    std::thread next([&] { ran = RunOnMainThreadAndWait([] {}); });
+    EXPECT_TRUE(testing::WaitUntil([&] { return ran.load(); }, 5000));
+    next.join();
 }
 
 TEST(MainThreadRunnerTest, AfterTheLoopEndedWaitingAndLaterStepsAreSkipped) {
