@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -72,11 +70,6 @@ MessageBox::Answer MessageBox::Show(const std::string& text, const std::string& 
         answerer = g_answerer;
     }
     if (answerer) return answerer(request);
-    if (const char* log = std::getenv("TIVORAN_MESSAGE_LOG"); log && *log) {
-        std::lock_guard l(g_lock);
-        std::ofstream(log, std::ios::app) << caption << "|" << text << "\n";
-        return Skipped(buttons);
-    }
     Answer answer = Skipped(buttons);
     if (!QApplication::instance()) return answer;
     RunOnMainThreadAndWait([&] { answer = ShowOnMainThread(request); });
