@@ -76,9 +76,7 @@ TForm1::TForm1(window::FormEnvironment environment, QWidget* parent)
     setWindowTitle(window::kProductName);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("メイリオ"));
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(window::FormFont());
     BuildComponents();
     Form1 = this;
     SetHost(this);
