@@ -15,15 +15,7 @@ void LogMessageBoxesTo(const std::string& path) {
             std::lock_guard l(lock);
             std::ofstream(path, std::ios::app) << r.caption << "|" << r.text << "\n";
         }
-        switch (r.buttons) {
-            case MessageBox::Ok:
-                return MessageBox::AnswerOk;
-            case MessageBox::YesNo:
-                return MessageBox::AnswerNo;
-            case MessageBox::YesNoCancel:
-                return MessageBox::AnswerCancel;
-        }
-        return MessageBox::AnswerNo;
+        return MessageBox::SafeAnswer(r.buttons);
     });
 }
 

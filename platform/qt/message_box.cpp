@@ -14,18 +14,6 @@ std::mutex g_lock;
 std::optional<MessageBox::Answer> g_next;
 std::function<MessageBox::Answer(const MessageBox::Request&)> g_answerer;
 
-MessageBox::Answer Skipped(MessageBox::Buttons buttons) {
-    switch (buttons) {
-        case MessageBox::Ok:
-            return MessageBox::AnswerOk;
-        case MessageBox::YesNo:
-            return MessageBox::AnswerNo;
-        case MessageBox::YesNoCancel:
-            return MessageBox::AnswerCancel;
-    }
-    return MessageBox::AnswerNo;
-}
-
 MessageBox::Answer ShowOnMainThread(const MessageBox::Request& r) {
     QMessageBox box(QMessageBox::Information, QString::fromStdString(r.caption),
                     QString::fromStdString(r.text));
@@ -51,7 +39,7 @@ MessageBox::Answer ShowOnMainThread(const MessageBox::Request& r) {
         case QMessageBox::Ok:
             return MessageBox::AnswerOk;
         default:
-            return Skipped(r.buttons);  // closed with Esc or the close box
+            return MessageBox::SafeAnswer(r.buttons);  // closed with Esc or the close box
     }
 }
 }  // namespace
@@ -70,10 +58,22 @@ MessageBox::Answer MessageBox::Show(const std::string& text, const std::string& 
         answerer = g_answerer;
     }
     if (answerer) return answerer(request);
-    Answer answer = Skipped(buttons);
+    Answer answer = MessageBox::SafeAnswer(buttons);
     if (!QApplication::instance()) return answer;
     RunOnMainThreadAndWait([&] { answer = ShowOnMainThread(request); });
     return answer;
+}
+
+MessageBox::Answer MessageBox::SafeAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Ok:
+            return AnswerOk;
+        case YesNo:
+            return AnswerNo;
+        case YesNoCancel:
+            return AnswerCancel;
+    }
+    return AnswerNo;
 }
 
 void MessageBox::SetNextAnswer(Answer answer) {

@@ -25,6 +25,9 @@ class MessageBox {
     // has ended the box is skipped and the answer is No (Ok for an OK box, Cancel for three).
     static Answer Show(const std::string& text, const std::string& caption, Buttons buttons);
 
+    // The answer that changes nothing: OK, No, Cancel.
+    static Answer SafeAnswer(Buttons buttons);
+
     // Test seams, called by test code only: SetNextAnswer answers the next box only;
     // SetAnswerer answers every box until it is cleared. Either way no box is shown.
     static void SetNextAnswer(Answer answer);
