@@ -1,6 +1,8 @@
-// Two real pallimo processes with one private profile: the second is refused with the
-// already-running message and ends; the first goes on. Boxes go to a log, not the screen.
+// Real pallimo processes (the test build) with one private profile: the second is refused with
+// the already-running message and ends; the first goes on; a termination signal ends a run in
+// order. Boxes go to a log, not the screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QProcess>
@@ -80,6 +82,18 @@ TEST_F(SingleInstanceTest, MissingResultFileEndsTheStartAndReleasesTheGuard) {
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(log()), "Tivoran|データの初期化に失敗しました　【0】\n");
+}
+
+TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunInOrder) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        Start(first);
+        ASSERT_TRUE(WaitForWindow(first.processId())) << ReadFileBytes(log());
+        ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), signalNumber), 0);
+        ASSERT_TRUE(first.waitForFinished(15000)) << signalNumber;
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << signalNumber;
+        EXPECT_EQ(first.exitCode(), 0) << signalNumber;
+    }
+    EXPECT_EQ(ReadFileBytes(log()), "");
 }
 
 }  // namespace

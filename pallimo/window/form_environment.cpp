@@ -2,8 +2,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "pallimo/window/pallimo_form.h"
 #include "platform/folders.h"
@@ -27,20 +25,6 @@ ScreenMetrics QtScreenMetrics() {
     return m;
 }
 
-// The Windows version the program behaves as: 6.1 unless TIVORAN_WINDOWS_VERSION says
-// "major.minor".
-void WindowsVersion(int& major, int& minor) {
-    major = 6;
-    minor = 1;
-    if (const char* v = std::getenv("TIVORAN_WINDOWS_VERSION")) {
-        int a = 0, b = 0;
-        if (std::sscanf(v, "%d.%d", &a, &b) == 2) {
-            major = a;
-            minor = b;
-        }
-    }
-}
-
 }  // namespace
 
 FormEnvironment BasicEnvironment() {
@@ -48,7 +32,6 @@ FormEnvironment BasicEnvironment() {
     env.registry = RegistryAccess::Platform();
     env.clock = SystemTimeOfDay();
     env.screenMetrics = QtScreenMetrics;
-    WindowsVersion(env.windowsMajor, env.windowsMinor);
     env.isThemeActive = [] { return true; };
     env.appDir = platform::AppDir();
     env.appDataDir = platform::AppDataDir();

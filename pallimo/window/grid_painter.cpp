@@ -1,6 +1,7 @@
 #include "pallimo/window/grid_painter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
@@ -24,6 +25,11 @@ constexpr int kBallInset = 1;
 constexpr int kBallStep = kTileSize + 1;
 constexpr int kBonusInset = 7;
 constexpr double kBonusHeaderPointSize = 8.0;
+constexpr int kFormFontPixelSize = 12;
+// How far a too-wide prize is condensed before its size goes down instead.
+constexpr int kNarrowestStretch = 70;
+constexpr int kStretchStep = 5;
+constexpr int kSmallestPixelSize = 6;
 
 std::array<GridLayout, 4> MakeLayouts() {
     return {{
@@ -180,8 +186,34 @@ void PaintResultCell(Game game, int col, int row, const QRect& rect, QPainter& p
     }
     const auto prize = Element(record, PrizeElement(game, col));
     if (!prize) return;
-    painter.drawText(rect, *prize == 0 ? kCentred : kRightAligned,
-                     PrizeText(*prize, SystemThousandsSeparator()));
+    const QString text = PrizeText(*prize, SystemThousandsSeparator());
+    painter.setFont(FittingFont(painter.font(), text, rect.width(), painter.device()));
+    painter.drawText(rect, *prize == 0 ? kCentred : kRightAligned, text);
+}
+
+QFont FormFont() {
+    QFont font(QStringLiteral("メイリオ"));
+    font.setPixelSize(kFormFontPixelSize);
+    return font;
+}
+
+QFont FittingFont(const QFont& font, const QString& text, int width, QPaintDevice* device) {
+    auto fits = [&](const QFont& candidate) {
+        return QFontMetricsF(candidate, device).horizontalAdvance(text) <= width;
+    };
+    if (fits(font)) return font;
+    QFont condensed = font;
+    for (int stretch = 100 - kStretchStep; stretch >= kNarrowestStretch; stretch -= kStretchStep) {
+        condensed.setStretch(stretch);
+        if (fits(condensed)) return condensed;
+    }
+    // A font that cannot be condensed far enough: the narrowest stretch in smaller sizes.
+    for (int size = (font.pixelSize() > 0 ? font.pixelSize() : kFormFontPixelSize) - 1;
+         size >= kSmallestPixelSize; --size) {
+        condensed.setPixelSize(size);
+        if (fits(condensed)) return condensed;
+    }
+    return condensed;
 }
 
 std::optional<TabWidths> WidthsForTab(int tabIndex, int scrollBarWidth) {

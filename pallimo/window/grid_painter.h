@@ -13,6 +13,8 @@
 #include "pallimo/check/draw_table.h"
 #include "pallimo/check/game.h"
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 class QPixmap;
 
@@ -69,10 +71,17 @@ QString PrizeText(std::int64_t value, QChar separator);
 // none).
 QChar SystemThousandsSeparator();
 
+// The form's font ("メイリオ", 12 pixels high), which the grids use.
+QFont FormFont();
+// The font that shows `text` whole within `width` pixels on `device`: `font` itself when the
+// text fits, else the same font condensed (a narrower stretch, then a smaller size).
+QFont FittingFont(const QFont& font, const QString& text, int width, QPaintDevice* device);
+
 // OnDrawCell of a result grid: paints cell (col, row) of `game` from `table` (row r >= 1 shows
 // table[r - 1]) into `rect` with the colours and font the grid prepared on `painter`. Balls and
 // digits are copied from `tiles` (the tile picture) through `tileRects`. Rows or values that the
-// table does not hold are left empty.
+// table does not hold are left empty. A prize too wide for its cell is drawn condensed, so that
+// every digit shows.
 void PaintResultCell(Game game, int col, int row, const QRect& rect, QPainter& painter,
                      const DrawTable& table, const QPixmap& tiles, const TileRectArray& tileRects);
 

@@ -42,6 +42,8 @@ constexpr int kPageControlLeft = 1, kPageControlTop = 47, kPageControlHeight = 2
 const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
+// How often a resident run without a notification area looks whether one has come up.
+constexpr int kTrayWatchMs = 5000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
 
 QString Q(const std::string& utf8) {
@@ -72,9 +74,7 @@ TForm1::TForm1(window::FormEnvironment environment, QWidget* parent)
     setWindowTitle(window::kProductName);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("メイリオ"));
-    f.setPixelSize(12);
-    setFont(f);
+    setFont(window::FormFont());
     BuildComponents();
     Form1 = this;
     SetHost(this);
@@ -101,6 +101,10 @@ void TForm1::BuildComponents() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    TrayWatch = new QTimer(this);
+    TrayWatch->setObjectName("TrayWatch");
+    connect(TrayWatch, &QTimer::timeout, this, &TForm1::TrayWatchTick);
 
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
@@ -289,7 +293,9 @@ void TForm1::RunFormCreate() {
     s.osLevel = os.osLevel;
     s.themed = os.themed;
     s.fadeEnabled = os.fadeEnabled;
-    s.balloonsAvailable = os.balloonsAvailable;
+    // Balloons need a notification area; without one the notices go to the notice window.
+    balloonsOnThisSystem_ = os.balloonsAvailable;
+    s.balloonsAvailable = os.balloonsAvailable && platform::TrayIcon::Available();
     // 2-4. Folders.
     s.appDir = env_.appDir;
     if (env_.appDataDir.empty()) {
@@ -405,10 +411,25 @@ void TForm1::ResidentStartup() {
     TrayIcon1->SetVisible(true);
     ApplyTimer(schedule_.ArmAtStart(s));
     trayUsable_ = platform::TrayIcon::Available();
+    Shared().balloonsAvailable = balloonsOnThisSystem_ && trayUsable_;
     if (!trayUsable_) {
-        // No notification area: the tray icon cannot be reached, so the data window stands in.
+        // No notification area (yet: at login the panel may come up after us): the data window
+        // stands in until one appears.
         SetTrayMenuVisible(false);
         show();
+        TrayWatch->start(kTrayWatchMs);
+    }
+}
+
+void TForm1::TrayWatchTick() {
+    if (!TrayIcon1->Attach()) return;
+    TrayWatch->stop();
+    trayUsable_ = true;
+    Shared().balloonsAvailable = balloonsOnThisSystem_;
+    // Now as a resident start: the window goes to the tray, the tray's menu offers its entries.
+    if (isVisible()) {
+        hide();
+        SetTrayMenuVisible(true);
     }
 }
 
@@ -506,6 +527,8 @@ void TForm1::ClearTrayAlert() {
 
 void TForm1::TrayIcon1Click() {
     ClearTrayAlert();
+    // A tray that reports no double-click opens the data window on a single click.
+    if (!platform::TrayIcon::ReportsDoubleClick()) TrayIcon1DblClick();
 }
 
 void TForm1::TrayIcon1DblClick() {
@@ -568,6 +591,7 @@ bool TForm1::FormClose() {
 void TForm1::FinalExit() {
     closing_ = true;
     Timer1->stop();
+    TrayWatch->stop();
     if (Shared().checkRunning && env_.terminateCheckThread) env_.terminateCheckThread();
     if (resident_) {
         TrayIcon1->SetVisible(false);

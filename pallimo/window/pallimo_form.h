@@ -156,6 +156,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     QWidget* ToolBar1 = nullptr;
     std::array<QToolButton*, 14> ToolButtons{};  // ToolButtons[1] .. [13]
     QTimer* Timer1 = nullptr;
+    // Runs only while a resident run waits for a notification area to come up.
+    QTimer* TrayWatch = nullptr;
     platform::TrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr,
@@ -199,6 +201,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool ResultFilePresent(const std::string& fileName);
     void ApplyToolbarLook();
     void ResidentStartup();
+    void TrayWatchTick();
     void ApplyTimer(const window::TimerPlan& plan);
     void FinishStartupTick();
     void FinalExit();
@@ -212,6 +215,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool terminateRequested_ = false;
     bool resident_ = false;
     bool trayUsable_ = false;
+    bool balloonsOnThisSystem_ = false;  // the Windows version's answer, before the tray's
     bool closing_ = false;
     int startLeft_ = 0, startTop_ = 0;
     int toolButton2ImageIndex_ = 1;

@@ -1,7 +1,10 @@
 #include "pallimo/window/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "pallimo/check/shared_state.h"
 #include "platform/registry.h"
@@ -99,6 +102,18 @@ struct SisterOptionNames {
     const char* prefix;
 };
 
+// The hive is shared with other programs: any stored number must give a sane result, so the
+// arithmetic is done wide and the result clamped to the integers the settings hold.
+int ClampToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// HHMM of an hour and a minute divided by 5.
+int ClockTimeOf(int hour, int fiveMinutes) {
+    return ClampToInt(std::int64_t{hour} * 100 + std::int64_t{fiveMinutes} * 5);
+}
+
 }  // namespace
 
 void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLevel,
@@ -120,8 +135,8 @@ void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLe
     s.tm2 = Integer(reg, "tm2", "1");
     s.tm3 = Integer(reg, "tm3", "1");
     s.tm4 = Integer(reg, "tm4", "1");
-    s.windowStart = s.tm1 * 100 + s.tm2 * 5;
-    s.windowEnd = s.tm3 * 100 + s.tm4 * 5;
+    s.windowStart = ClockTimeOf(s.tm1, s.tm2);
+    s.windowEnd = ClockTimeOf(s.tm3, s.tm4);
     s.windowWraps = s.windowEnd <= s.windowStart;
 
     s.kid = Integer(reg, "kid", "1");
@@ -162,19 +177,20 @@ void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLe
 
 namespace {
 
-// One axis of the start position. `farSlack` is the vertical rule's extra pixel.
+// One axis of the start position. `farSlack` is the vertical rule's extra pixel. Computed wide:
+// a stored edge near the integer limits must not wrap round past the work area.
 int StartEdge(const RegistryAccess& reg, const char* name, int e, int formExtent, int workExtent,
               int farSlack) {
-    const int t = formExtent + 2 * e;
-    const int a = workExtent;
-    const int centred = (a - t) / 2;
-    int x = ToIntDef(reg.Read(name, std::to_string(centred)), 0);
+    const std::int64_t t = std::int64_t{formExtent} + 2 * std::int64_t{e};
+    const std::int64_t a = workExtent;
+    const std::int64_t centred = (a - t) / 2;
+    std::int64_t x = ToIntDef(reg.Read(name, std::to_string(centred)), 0);
     if (a <= t || x < e - 1) {
         x = e - 1;
     } else if (x + t - e + farSlack > a) {
         x = e + a - t - farSlack;
     }
-    return x;
+    return ClampToInt(x);
 }
 
 }  // namespace

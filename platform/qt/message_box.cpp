@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -15,18 +13,6 @@ namespace {
 std::mutex g_lock;
 std::optional<MessageBox::Answer> g_next;
 std::function<MessageBox::Answer(const MessageBox::Request&)> g_answerer;
-
-MessageBox::Answer Skipped(MessageBox::Buttons buttons) {
-    switch (buttons) {
-        case MessageBox::Ok:
-            return MessageBox::AnswerOk;
-        case MessageBox::YesNo:
-            return MessageBox::AnswerNo;
-        case MessageBox::YesNoCancel:
-            return MessageBox::AnswerCancel;
-    }
-    return MessageBox::AnswerNo;
-}
 
 MessageBox::Answer ShowOnMainThread(const MessageBox::Request& r) {
     QMessageBox box(QMessageBox::Information, QString::fromStdString(r.caption),
@@ -53,7 +39,7 @@ MessageBox::Answer ShowOnMainThread(const MessageBox::Request& r) {
         case QMessageBox::Ok:
             return MessageBox::AnswerOk;
         default:
-            return Skipped(r.buttons);  // closed with Esc or the close box
+            return MessageBox::SafeAnswer(r.buttons);  // closed with Esc or the close box
     }
 }
 }  // namespace
@@ -72,15 +58,22 @@ MessageBox::Answer MessageBox::Show(const std::string& text, const std::string& 
         answerer = g_answerer;
     }
     if (answerer) return answerer(request);
-    if (const char* log = std::getenv("TIVORAN_MESSAGE_LOG"); log && *log) {
-        std::lock_guard l(g_lock);
-        std::ofstream(log, std::ios::app) << caption << "|" << text << "\n";
-        return Skipped(buttons);
-    }
-    Answer answer = Skipped(buttons);
+    Answer answer = MessageBox::SafeAnswer(buttons);
     if (!QApplication::instance()) return answer;
     RunOnMainThreadAndWait([&] { answer = ShowOnMainThread(request); });
     return answer;
+}
+
+MessageBox::Answer MessageBox::SafeAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Ok:
+            return AnswerOk;
+        case YesNo:
+            return AnswerNo;
+        case YesNoCancel:
+            return AnswerCancel;
+    }
+    return AnswerNo;
 }
 
 void MessageBox::SetNextAnswer(Answer answer) {

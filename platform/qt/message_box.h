@@ -25,10 +25,11 @@ class MessageBox {
     // has ended the box is skipped and the answer is No (Ok for an OK box, Cancel for three).
     static Answer Show(const std::string& text, const std::string& caption, Buttons buttons);
 
-    // Test seams. With TIVORAN_MESSAGE_LOG naming a file, a program shows no box: it appends
-    // "caption|text" as one line to that file and takes the safe answer (for tests that run
-    // the programs themselves). SetNextAnswer answers the next box only; SetAnswerer answers every
-    // box until it is cleared. Either way no box is shown.
+    // The answer that changes nothing: OK, No, Cancel.
+    static Answer SafeAnswer(Buttons buttons);
+
+    // Test seams, called by test code only: SetNextAnswer answers the next box only;
+    // SetAnswerer answers every box until it is cleared. Either way no box is shown.
     static void SetNextAnswer(Answer answer);
     static void SetAnswerer(std::function<Answer(const Request&)> answerer);
     static void ClearTestAnswers();

@@ -15,8 +15,28 @@ namespace {
 std::mutex g_recorderLock;
 std::function<void(const std::string&)> g_recorder;
 
+// Qt's sound backend warns on every start of a machine without a sound server. That is no
+// fault here (the chime is skipped quietly), so that one warning is dropped; all others pass.
+QtMessageHandler g_nextHandler = nullptr;
+void DropMissingSoundServerWarning(QtMsgType type, const QMessageLogContext& context,
+                                   const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("PulseAudioService: pa_context_connect() failed")))
+        return;
+    if (g_nextHandler) g_nextHandler(type, context, message);
+}
+
+bool HasAudioOutput() {
+    static const bool filtered = [] {
+        g_nextHandler = qInstallMessageHandler(DropMissingSoundServerWarning);
+        return true;
+    }();
+    (void)filtered;
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
+
 void PlayOnMainThread(const QString& file) {
-    if (QMediaDevices::audioOutputs().isEmpty()) return;  // with no output it would "play" for ever
+    if (!HasAudioOutput()) return;  // with no output it would "play" for ever
     if (!QFileInfo(file).isFile()) return;
     static QSoundEffect* effect = nullptr;
     if (!effect) effect = new QSoundEffect(QCoreApplication::instance());

@@ -1,41 +1,82 @@
 #include "platform/qt/tray_icon.h"
 
+#include <QAction>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QMenu>
-#include <QSystemTrayIcon>
 
 namespace tivoran::platform {
 
 namespace {
-std::optional<bool> g_availableOverride;
+std::optional<TrayIcon::Kind> g_kindOverride;
 constexpr int kDefaultAnimationMs = 1000;
+
+// Qt serves the D-Bus protocol when a StatusNotifierHost is registered at its first look, and
+// keeps that choice for the run: so does this.
+bool StatusNotifierHostRegistered() {
+    static const bool registered = [] {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.interface()) return false;
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        if (!bus.interface()->isServiceRegistered(watcher)) return false;
+        QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+        return host.property("IsStatusNotifierHostRegistered").toBool();
+    }();
+    return registered;
+}
+
+bool HasVisibleEntry(const QMenu& menu) {
+    for (const QAction* action : menu.actions())
+        if (action->isVisible() && !action->isSeparator()) return true;
+    return false;
+}
 }  // namespace
 
-bool TrayIcon::Available() {
-    if (g_availableOverride) return *g_availableOverride;
-    return QSystemTrayIcon::isSystemTrayAvailable();
+TrayIcon::Kind TrayIcon::CurrentKind() {
+    if (g_kindOverride) return *g_kindOverride;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return Kind::None;
+    return StatusNotifierHostRegistered() ? Kind::StatusNotifier : Kind::XEmbed;
 }
 
 void TrayIcon::SetAvailabilityForTesting(std::optional<bool> available) {
-    g_availableOverride = available;
+    if (available)
+        g_kindOverride = *available ? Kind::XEmbed : Kind::None;
+    else
+        g_kindOverride.reset();
+}
+
+void TrayIcon::SetKindForTesting(std::optional<Kind> kind) {
+    g_kindOverride = kind;
 }
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(this);
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) emit Clicked();
-                    if (reason == QSystemTrayIcon::DoubleClick) emit DoubleClicked();
-                });
-    }
     animation_.setInterval(kDefaultAnimationMs);
     connect(&animation_, &QTimer::timeout, this, [this] {
         frame_ = 1 - frame_;
         Show(frames_[frame_]);
     });
+    Attach();
 }
 
 TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::Attach() {
+    if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    Activated(reason, QCursor::pos());
+                });
+        // The desktop draws the menu of a D-Bus tray itself; on the others it is ours.
+        if (menu_ && CurrentKind() == Kind::StatusNotifier) tray_->setContextMenu(menu_);
+        tray_->setIcon(shown_);
+        tray_->setToolTip(hint_);
+        tray_->setVisible(visible_);
+    }
+    return Available();
+}
 
 void TrayIcon::Show(const QIcon& icon) {
     shown_ = icon;
@@ -58,7 +99,8 @@ void TrayIcon::SetVisible(bool visible) {
 }
 
 void TrayIcon::SetMenu(QMenu* menu) {
-    if (tray_) tray_->setContextMenu(menu);
+    menu_ = menu;
+    if (tray_ && CurrentKind() == Kind::StatusNotifier) tray_->setContextMenu(menu);
 }
 
 void TrayIcon::SetAnimationFrames(const QIcon& first, const QIcon& second) {
@@ -83,10 +125,38 @@ void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeou
     ++balloonCount_;
     if (!tray_ || !visible_) return;
     if (text.isEmpty()) {
-        tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        // Our own balloon goes with an empty one; a desktop notification would stay as a blank.
+        if (CurrentKind() == Kind::XEmbed)
+            tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
         return;
     }
     tray_->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
+    ++postedBalloons_;
+}
+
+void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason, const QPoint& at) {
+    switch (reason) {
+        case QSystemTrayIcon::Context:
+            // A D-Bus tray shows the menu itself.
+            if (CurrentKind() != Kind::StatusNotifier) PopUpMenu(at);
+            break;
+        case QSystemTrayIcon::Trigger:
+            emit Clicked();
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            emit DoubleClicked();
+            break;
+        default:
+            break;
+    }
+}
+
+bool TrayIcon::PopUpMenu(const QPoint& at) {
+    // A menu without entries is not popped up: an empty popup would swallow the next click
+    // and leave the tray's menu out of step.
+    if (!menu_ || !HasVisibleEntry(*menu_)) return false;
+    menu_->popup(at - QPoint(menu_->sizeHint().width(), 0));
+    return true;
 }
 
 }  // namespace tivoran::platform

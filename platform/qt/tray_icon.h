@@ -1,29 +1,44 @@
 // The notification-area icon: icon, hint, a two-frame animation, the balloon and the menu.
 // Works without a notification area (offscreen, a bare X server): every call is accepted and
 // the state can be read back, and Available() tells the program to show its window instead.
+// A notification area that appears later is joined by Attach().
 #pragma once
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
 #include <optional>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace tivoran::platform {
 
 class TrayIcon : public QObject {
     Q_OBJECT
   public:
+    // The kinds of notification area: none; the classic X11 one (XEmbed), where the program
+    // draws its own menu and balloons and sees double-clicks; the desktop's D-Bus protocol
+    // (StatusNotifierItem: KDE Plasma, GNOME's AppIndicator extension), where the desktop draws
+    // the menu, balloons are desktop notifications and only single clicks are reported.
+    enum class Kind { None, XEmbed, StatusNotifier };
+
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // Whether the desktop has a notification area (tests may decide it).
-    static bool Available();
-    static void SetAvailabilityForTesting(std::optional<bool> available);
+    // What the desktop offers now (tests may decide it).
+    static Kind CurrentKind();
+    static bool Available() { return CurrentKind() != Kind::None; }
+    // Whether a double-click on the icon is reported at all.
+    static bool ReportsDoubleClick() { return CurrentKind() != Kind::StatusNotifier; }
+    static void SetAvailabilityForTesting(std::optional<bool> available);  // true: XEmbed
+    static void SetKindForTesting(std::optional<Kind> kind);
+
+    // Puts the icon into a notification area that has come up since; true when there is one.
+    bool Attach();
 
     void SetIcon(const QIcon& icon);
     void SetHint(const QString& hint);
@@ -38,12 +53,21 @@ class TrayIcon : public QObject {
     bool Animate() const { return animate_; }
     void SetAnimationInterval(int ms) { animation_.setInterval(ms); }
 
-    // Balloon: title, text and time-out. An empty text takes a balloon down.
+    // Balloon: title, text and time-out. An empty text takes a balloon of our own down; it never
+    // posts an (empty) desktop notification.
     void ShowBalloon(const QString& title, const QString& text, int timeoutMs);
     QString LastBalloonText() const { return lastBalloon_; }
     int BalloonCount() const { return balloonCount_; }
+    // Balloons and notifications that reached the desktop.
+    int PostedBalloonCount() const { return postedBalloons_; }
     // The icon shown now (a frame while animating); for tests.
     const QIcon& CurrentIcon() const { return shown_; }
+
+    // What a click on the icon does: a right-click opens the menu (only when it has an entry
+    // to offer, at `at`), the others are signalled.
+    void Activated(QSystemTrayIcon::ActivationReason reason, const QPoint& at);
+    // Opens the menu to the left of `at` when it has a visible entry; true when it did.
+    bool PopUpMenu(const QPoint& at);
 
   signals:
     void Clicked();
@@ -52,12 +76,13 @@ class TrayIcon : public QObject {
   private:
     void Show(const QIcon& icon);
     QSystemTrayIcon* tray_ = nullptr;  // only where a notification area exists
+    QMenu* menu_ = nullptr;
     QIcon icon_, shown_;
     std::array<QIcon, 2> frames_;
     int frame_ = 0;
     QTimer animation_;
     QString hint_, lastBalloon_;
-    int balloonCount_ = 0;
+    int balloonCount_ = 0, postedBalloons_ = 0;
     bool visible_ = false, animate_ = false;
 };
 

@@ -146,8 +146,71 @@ TEST_F(FormTest, ResidentWithoutNotificationAreaShowsTheWindow) {
     TForm1& f = Create();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(Shared().windowShown);
+    // New data goes to the notice window: there is no balloon to show it.
+    EXPECT_FALSE(Shared().balloonsAvailable);
     // Closing it ends the program: there is no tray to return to.
     EXPECT_TRUE(f.FormClose());
+}
+
+TEST_F(FormTest, NotificationAreaThatComesUpLaterMakesItAResidentRun) {
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    FinishCheck();
+    ASSERT_TRUE(f.TrayWatch->isActive());
+    EXPECT_GE(f.TrayWatch->interval(), 1000);  // a cheap look, not a busy loop
+    f.TrayWatch->setInterval(1);
+    QTest::qWait(20);
+    EXPECT_TRUE(f.isVisible());  // still none
+
+    platform::TrayIcon::SetAvailabilityForTesting(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.TrayWatch->isActive(), 2000);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(Shared().windowShown);
+    EXPECT_TRUE(f.N8->isVisible());
+    EXPECT_TRUE(f.TrayIcon1->Visible());
+    EXPECT_TRUE(Shared().balloonsAvailable);
+    // From now on closing the window returns to the tray.
+    f.N1Click();
+    EXPECT_FALSE(f.FormClose());
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(FormTest, WindowsVersionWithoutBalloonsStaysWithoutThemOnATray) {
+    form = std::make_unique<TForm1>([this] {
+        auto env = Environment();
+        env.windowsMajor = 4;
+        env.windowsMinor = 0;
+        return env;
+    }());
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    form->FormCreate();
+    EXPECT_FALSE(Shared().balloonsAvailable);
+}
+
+TEST_F(FormTest, TrayWithoutDoubleClickOpensTheWindowOnASingleClick) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    FinishCheck();
+    // A classic tray: the single click only clears the alert.
+    f.TrayIcon1Click();
+    EXPECT_FALSE(f.isVisible());
+
+    platform::TrayIcon::SetKindForTesting(platform::TrayIcon::Kind::StatusNotifier);
+    Shared().newDataAlert = true;
+    f.TrayIcon1Click();
+    EXPECT_FALSE(Shared().newDataAlert);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(Shared().windowShown);
+    EXPECT_FALSE(f.N8->isVisible());
+    // While a dialog is up the click does not bring the window.
+    f.FormClose();
+    f.SetTrayMenuVisible(false);
+    f.TrayIcon1Click();
+    EXPECT_FALSE(f.isVisible());
 }
 
 TEST_F(FormTest, CheckButtonShiftForcesAndTrayItemDoesNot) {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <set>
+#include <string>
 
 #include "pallimo/check/record_layout.h"
 #include "pallimo/window/artwork.h"
@@ -62,14 +64,17 @@ struct Fixture {
         return f;
     }();
 
-    // One cell painted on white with black text, as the grid prepares a data cell.
-    QImage Paint(Game game, int col, int row, const DrawTable& table, int width) const {
-        QImage image(width, kGridRowHeight, QImage::Format_RGB32);
+    // One cell painted on white with black text, as the grid prepares a data cell; `margin`
+    // blank pixels to its left show what would spill out of it.
+    QImage Paint(Game game, int col, int row, const DrawTable& table, int width,
+                 const QFont* with = nullptr, int margin = 0) const {
+        QImage image(margin + width, kGridRowHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
         p.setPen(Qt::black);
-        p.setFont(font);
-        PaintResultCell(game, col, row, QRect(0, 0, width, kGridRowHeight), p, table, tiles, rects);
+        p.setFont(with ? *with : font);
+        PaintResultCell(game, col, row, QRect(margin, 0, width, kGridRowHeight), p, table, tiles,
+                        rects);
         p.end();
         return image;
     }
@@ -83,6 +88,17 @@ struct Fixture {
 const Fixture& F() {
     static const Fixture fixture;
     return fixture;
+}
+
+// `text` in `font`, drawn with room to spare.
+QImage Unbounded(const QString& text, const QFont& font) {
+    QImage image(400, kGridRowHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+    return image;
 }
 
 QImage Slot(const QImage& cell, int left) {
@@ -254,6 +270,59 @@ TEST(GridPainter, PrizesRightAlignedAndNoWinnerCentred) {
     EXPECT_GT(starFirst, textLeft + blank - 1);
     EXPECT_LT(starLast, textLeft + metrics.horizontalAdvance(QString::fromUtf8(" ＊")) + 1);
     EXPECT_NEAR((starFirst + starLast) / 2.0, width / 2.0 + blank / 2.0, 3.0);
+}
+
+// Every prize of the four real histories, painted into its cell in the form's font, shows all
+// of its digits: nothing spills out of the cell, and an amount that had to be condensed is the
+// same font, narrower, still right-aligned.
+TEST(GridPainter, EveryRealPrizeFitsItsCell) {
+    const QFont font = FormFont();
+    constexpr int kMargin = 40;
+    int condensed = 0;
+    for (Game game : kAllGames) {
+        const GridLayout& layout = LayoutOf(game);
+        const DrawTable& table = History(game);
+        for (int col = layout.firstPrizeCol; col < layout.colCount; ++col) {
+            const int width = layout.colWidths[static_cast<size_t>(col)];
+            const auto element = static_cast<size_t>(PrizeElement(game, col));
+            std::set<std::int32_t> seen;
+            for (size_t i = 0; i < table.size(); ++i) {
+                const std::int32_t value = table[i][element];
+                if (!seen.insert(value).second) continue;
+                const QImage cell =
+                    F().Paint(game, col, static_cast<int>(i) + 1, table, width, &font, kMargin);
+                const std::string where = std::string(GameName(game)) + " draw " +
+                                          std::to_string(table[i][0]) + " col " +
+                                          std::to_string(col) + " " + std::to_string(value);
+                ASSERT_TRUE(IsBlank(cell.copy(0, 0, kMargin, kGridRowHeight))) << where;
+                const auto [first, last] = InkColumns(cell);
+                ASSERT_GE(first, kMargin) << where;
+                const QString text = PrizeText(value, ',');
+                const QFont used = FittingFont(font, text, width, nullptr);
+                EXPECT_EQ(used.family(), font.family()) << where;
+                // As wide as the whole text in that font: no digit was dropped at the edge.
+                const auto [wholeFirst, wholeLast] = InkColumns(Unbounded(text, used));
+                ASSERT_NEAR(last - first, wholeLast - wholeFirst, 1) << where;
+                if (value > 0) {  // right-aligned, a blank's width in from the right edge
+                    const int blank = QFontMetrics(used).horizontalAdvance(QLatin1Char(' '));
+                    EXPECT_NEAR(last, kMargin + width - 1 - blank, 3) << where;
+                }
+                if (used != font) ++condensed;
+            }
+        }
+    }
+    // The nine-digit amounts of LOTO6 at least.
+    EXPECT_GT(condensed, 0);
+}
+
+TEST(GridPainter, AmountsThatFitKeepTheCellsFont) {
+    const QFont font = FormFont();
+    for (const char* text : {"1,000 ", " ＊", "5,300 "})
+        EXPECT_EQ(FittingFont(font, QString::fromUtf8(text), 50, nullptr), font) << text;
+    const QString wide = PrizeText(135292500, ',');
+    const QFont narrow = FittingFont(font, wide, 75, nullptr);
+    EXPECT_NE(narrow, font);
+    EXPECT_LE(QFontMetricsF(narrow).horizontalAdvance(wide), 75.0);
 }
 
 TEST(GridPainter, PrizeColumnsMapToTheirElements) {

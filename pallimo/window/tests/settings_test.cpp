@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "pallimo/check/shared_state.h"
+#include "pallimo/window/schedule.h"
 #include "pallimo/window/tests/fake_registry.h"
 #include "platform/registry.h"
 #include "testing/test_profile.h"
@@ -96,6 +99,26 @@ TEST(LoadSettingsTest, DamagedAndOddValues) {
         {"mod", "2", [](const RunningSettings& s) { return s.mod.load(); }},
         {"kid", "4x", [](const RunningSettings& s) { return s.kid == 1; }},
         {"tm1", "+22", [](const RunningSettings& s) { return s.windowStart == 2205; }},
+        // Numbers at the limits of the stored type give the window at the far end, never a
+        // wrapped-round one.
+        {"tm1", "2147483647",
+         [](const RunningSettings& s) {
+             return s.windowStart == INT_MAX && s.windowWraps && CheckModeAt(0, s) == 2 &&
+                    CheckModeAt(2359, s) == 1;
+         }},
+        {"tm1", "-2147483648",
+         [](const RunningSettings& s) {
+             return s.windowStart == INT_MIN && !s.windowWraps && CheckModeAt(0, s) == 2;
+         }},
+        {"tm2", "2147483647", [](const RunningSettings& s) { return s.windowStart == INT_MAX; }},
+        {"tm3", "2147483647",
+         [](const RunningSettings& s) {
+             return s.windowEnd == INT_MAX && !s.windowWraps && CheckModeAt(2359, s) == 2;
+         }},
+        {"tm4", "-2147483648",
+         [](const RunningSettings& s) {
+             return s.windowEnd == INT_MIN && s.windowWraps && CheckModeAt(1200, s) == 2;
+         }},
     };
     for (const auto& c : cases) {
         FakeRegistry reg;
@@ -164,8 +187,18 @@ TEST(StartPositionTest, ClampedToTheWorkArea) {
         int left, top;       // for a form 560 × 360
     };
     const std::vector<Case> cases = {
-        {nullptr, 355, 327}, {"-100", 4, 4},    {"1000", 715, 658}, {"900", 715, 658},
-        {"656", 656, 656},   {"659", 659, 658}, {"716", 715, 658},  {"x", 4, 4},
+        {nullptr, 355, 327},
+        {"-100", 4, 4},
+        {"1000", 715, 658},
+        {"900", 715, 658},
+        {"656", 656, 656},
+        {"659", 659, 658},
+        {"716", 715, 658},
+        {"x", 4, 4},
+        // The limits of the stored type: the window stays on the work area.
+        {"2147483647", 715, 658},
+        {"2147483646", 715, 658},
+        {"-2147483648", 4, 4},
     };
     for (const auto& c : cases) {
         FakeRegistry reg;

@@ -4,6 +4,8 @@
 
 #include "platform/qt/tests/wait_until.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPixmap>
 
 #include "platform/qt/sound.h"
@@ -46,6 +48,53 @@ TEST(TrayIconTest, WorksWithoutANotificationArea) {
     TrayIcon::SetAvailabilityForTesting(true);
     EXPECT_TRUE(TrayIcon::Available());
     TrayIcon::SetAvailabilityForTesting(std::nullopt);
+}
+
+// The right-click's menu: never popped up while it has no entry to offer (an empty popup
+// swallows the next click), and popped up every time once it has one again.
+TEST(TrayIconTest, MenuOpensOnlyWithEntriesAndEveryTime) {
+    TrayIcon tray;
+    QMenu menu;
+    QAction* show = menu.addAction(QStringLiteral("宝くじデータ表示"));
+    QAction* quit = menu.addAction(QStringLiteral("終了"));
+    tray.SetMenu(&menu);
+    for (int round = 0; round < 3; ++round) {
+        show->setVisible(false);
+        quit->setVisible(false);
+        tray.Activated(QSystemTrayIcon::Context, QPoint(600, 500));
+        EXPECT_FALSE(menu.isVisible()) << round;
+        EXPECT_FALSE(tray.PopUpMenu(QPoint(600, 500)));
+        show->setVisible(true);
+        quit->setVisible(true);
+        tray.Activated(QSystemTrayIcon::Context, QPoint(600, 500));
+        EXPECT_TRUE(menu.isVisible()) << round;
+        // It opens to the left of the mouse.
+        EXPECT_LE(menu.geometry().right(), 600) << round;
+        menu.hide();
+    }
+}
+
+TEST(TrayIconTest, ClicksByKindOfNotificationArea) {
+    TrayIcon tray;
+    QMenu menu;
+    menu.addAction(QStringLiteral("終了"));
+    tray.SetMenu(&menu);
+    int clicks = 0, doubleClicks = 0;
+    QObject::connect(&tray, &TrayIcon::Clicked, [&] { ++clicks; });
+    QObject::connect(&tray, &TrayIcon::DoubleClicked, [&] { ++doubleClicks; });
+    TrayIcon::SetKindForTesting(TrayIcon::Kind::XEmbed);
+    EXPECT_TRUE(TrayIcon::ReportsDoubleClick());
+    tray.Activated(QSystemTrayIcon::Trigger, QPoint());
+    tray.Activated(QSystemTrayIcon::DoubleClick, QPoint());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubleClicks, 1);
+    // The desktop's D-Bus protocol: single clicks only, and the desktop draws the menu.
+    TrayIcon::SetKindForTesting(TrayIcon::Kind::StatusNotifier);
+    EXPECT_TRUE(TrayIcon::Available());
+    EXPECT_FALSE(TrayIcon::ReportsDoubleClick());
+    tray.Activated(QSystemTrayIcon::Context, QPoint(600, 500));
+    EXPECT_FALSE(menu.isVisible());
+    TrayIcon::SetKindForTesting(std::nullopt);
 }
 
 TEST(SoundTest, MissingFileOrNoOutputIsSkippedQuietly) {
