@@ -1,18 +1,14 @@
 // The floor of pallimo's start-up: a bare QMainWindow with a QTabWidget of four tabs, built
 // with the window flags of pallimo's data window, shown and in its message loop. Built a second
-// time with BARE_WITH_CURL: the same with libcurl linked and initialised, as pallimo's main
-// does for its downloads.
+// time with libcurl (bare_curl.h).
 #include <QApplication>
 #include <QMainWindow>
 #include <QTabWidget>
-#ifdef BARE_WITH_CURL
-#include <curl/curl.h>
-#endif
+
+#include "bench/gui/bare_curl.h"
 
 int main(int argc, char** argv) {
-#ifdef BARE_WITH_CURL
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-#endif
+    InitCurlAsPallimoDoes();
     QApplication app(argc, argv);
     QMainWindow window;
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
