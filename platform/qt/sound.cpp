@@ -22,10 +22,12 @@ std::string g_backendFolder;  // empty: the program's folder
 SoundBackendPlay g_play = nullptr;
 bool g_loadFailureReported = false;
 
+// The module's full path; empty when the program's folder cannot be had.
 std::string BackendPath() {
     const std::filesystem::path folder = g_backendFolder.empty()
                                              ? std::filesystem::path(ProgramPath()).parent_path()
                                              : std::filesystem::path(g_backendFolder);
+    if (!folder.is_absolute()) return std::string();
     return (folder / kSoundBackendFileName).string();
 }
 
@@ -34,14 +36,16 @@ SoundBackendPlay Backend() {
     if (g_play) return g_play;
     const std::string path = BackendPath();
     // Only the module of our own folder, by its full path: never one found on a search path.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* module =
+        path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module)
         g_play = reinterpret_cast<SoundBackendPlay>(::dlsym(module, kSoundBackendPlaySymbol));
     if (!g_play && !g_loadFailureReported) {
         // An incomplete installation: the chimes are skipped, said once.
         g_loadFailureReported = true;
-        const char* error = ::dlerror();
-        qWarning("The update sound cannot play: %s", error ? error : path.c_str());
+        const char* error = path.empty() ? nullptr : ::dlerror();
+        qWarning("The update sound cannot play: %s",
+                 error ? error : "the program's folder is not known");
     }
     return g_play;
 }
