@@ -8,6 +8,7 @@
 #include "pallimo/check/result_files.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/window/csv_export.h"
+#include "pallimo/window/csv_save_dialog.h"
 #include "pallimo/window/pallimo_form.h"
 
 namespace tivoran {
@@ -33,12 +34,15 @@ class TableBusyTry {
 }  // namespace
 
 void TForm1::ToolButton3Click() {
+    if (!DataWindowBuilt()) return;  // the button is on the data window
     const int page = PageControl1->currentIndex();
     if (page < 0 || page >= static_cast<int>(kAllGames.size())) return;
     // The game is fixed now: a check may turn the page while the dialog is open, and the file
     // must hold the game that the dialog's title and name offered.
     const Game game = kAllGames[static_cast<std::size_t>(page)];
     const QString name = QString::fromUtf8(GameName(game));
+    // Made once, at the first export: it keeps the folder and the type chosen for the next.
+    if (!SaveDialog1) SaveDialog1 = new window::CsvSaveDialog(this);
     SaveDialog1->setWindowTitle(name + QStringLiteral("のCSVファイルを保存する"));
     SaveDialog1->selectFile(name);
     if (SaveDialog1->exec() != QDialog::Accepted) return;

@@ -22,6 +22,8 @@ void TForm1::SetClientWidth(int width) {
 }
 
 void TForm1::SetTabGridWidths(int scrollBarWidth) {
+    dataWindow_.gridScrollBarWidth = scrollBarWidth;
+    if (!DataWindowBuilt()) return;
     for (int tab = 0; tab < 4; ++tab) {
         if (const auto widths = window::WidthsForTab(tab, scrollBarWidth))
             StringGrids[tab]->setFixedWidth(widths->gridWidth);
@@ -52,7 +54,8 @@ void TForm1::PageControl1Change() {
     const auto widths = window::WidthsForTab(tab, Shared().scrollBarWidth);
     if (!widths) return;
     SetClientWidth(widths->clientWidth);
-    PageControl1->setFixedWidth(widths->pageControlWidth);
+    SetPageControlWidth(widths->pageControlWidth);
+    dataWindow_.activePage = tab;
     platform::TStringGrid* grid = StringGrids[tab];
     grid->setFixedWidth(widths->gridWidth);
     grid->SetTopRow(1);
@@ -70,7 +73,7 @@ void TForm1::FormMouseWheelUp(bool& handled) {
 }
 
 void TForm1::ScrollActiveGrid(bool down) {
-    if (!PageControl1->isEnabled()) return;
+    if (!DataWindowBuilt() || !PageControl1->isEnabled()) return;
     const int tab = PageControl1->currentIndex();
     if (tab < 0 || tab >= 4) return;
     platform::TStringGrid* grid = StringGrids[tab];

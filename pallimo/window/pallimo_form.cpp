@@ -19,7 +19,6 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/window/artwork.h"
 #include "pallimo/window/check_sister.h"
-#include "pallimo/window/csv_save_dialog.h"
 #include "pallimo/window/grid_painter.h"
 #include "pallimo/window/notices.h"
 #include "platform/qt/message_box.h"
@@ -86,17 +85,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildComponents() {
-    // Placed by coordinates as the form was designed; the window's size follows the active tab.
-    auto* central = new QWidget(this);
-    ImageList1 = window::MakeToolbarImages();
     ImageList4 = window::MakeMenuImages();
-    Image1 = QPixmap::fromImage(window::MakeTilePicture());
-    BuildToolBar();
-    ToolBar1->setParent(central);
-    ToolBar1->move(0, kToolBarTop);
-    BuildPageControl(central);
-    setCentralWidget(central);
-    SaveDialog1 = new window::CsvSaveDialog(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -114,6 +103,42 @@ void TForm1::BuildComponents() {
     connect(TrayIcon1, &platform::TrayIcon::DoubleClicked, this, &TForm1::TrayIcon1DblClick);
     BuildTrayMenu();
     TrayIcon1->SetMenu(PopupMenu1);
+}
+
+void TForm1::setVisible(bool visible) {
+    if (visible) BuildDataWindow();
+    QMainWindow::setVisible(visible);
+}
+
+void TForm1::BuildDataWindow() {
+    if (DataWindowBuilt()) return;
+    // Placed by coordinates as the form was designed; the window's size follows the active tab.
+    auto* central = new QWidget(this);
+    ImageList1 = window::MakeToolbarImages();
+    Image1 = QPixmap::fromImage(window::MakeTilePicture());
+    BuildToolBar();
+    ToolBar1->setParent(central);
+    ToolBar1->move(0, kToolBarTop);
+    BuildPageControl(central);
+    setCentralWidget(central);
+    central_ = central;
+    ApplyDataWindowState();
+}
+
+void TForm1::ApplyDataWindowState() {
+    const DataWindowState& state = dataWindow_;
+    ShowToolbarLook();
+    ShowToolbarButtons();
+    ToolButtons[2]->setIcon(ImageList1[static_cast<size_t>(state.checkButtonImage)]);
+    if (state.pageControlWidth) PageControl1->setFixedWidth(*state.pageControlWidth);
+    if (state.gridScrollBarWidth) SetTabGridWidths(*state.gridScrollBarWidth);
+    for (Game g : kAllGames) {
+        if (state.gridRows[Index(g)]) ShowGridRows(g);
+        StringGrids[Index(g)]->setVisible(state.gridVisible[Index(g)]);
+    }
+    turningPage_ = true;
+    PageControl1->setCurrentIndex(state.activePage);
+    turningPage_ = false;
 }
 
 void TForm1::BuildPageControl(QWidget* parent) {
@@ -318,7 +343,7 @@ void TForm1::RunFormCreate() {
     const window::ScreenMetrics metrics = env_.screenMetrics();
     s.scrollBarWidth = metrics.vScrollWidth;
     SetClientWidth(s.scrollBarWidth + kStartBaseWidth);
-    PageControl1->setFixedWidth(s.scrollBarWidth + kStartBaseWidth - kPageControlLeft);
+    SetPageControlWidth(s.scrollBarWidth + kStartBaseWidth - kPageControlLeft);
     // Every grid gets its tab's width now: the check cycle may turn to any tab without
     // PageControl1Change.
     SetTabGridWidths(s.scrollBarWidth);
@@ -367,27 +392,28 @@ void TForm1::RunFormCreate() {
 
 void TForm1::ApplyToolbarLook() {
     // A theme gives the flat buttons; without one they are raised.
-    for (int i = 1; i <= 13; ++i) ToolButtons[i]->setAutoRaise(Shared().themed);
+    dataWindow_.toolbarRaised = Shared().themed;
+    ShowToolbarLook();
+}
+
+void TForm1::ShowToolbarLook() {
+    if (!DataWindowBuilt() || !dataWindow_.toolbarRaised) return;
+    for (int i = 1; i <= 13; ++i) ToolButtons[i]->setAutoRaise(*dataWindow_.toolbarRaised);
 }
 
 void TForm1::ApplyToolbarOptions() {
     const RunningSettings& s = Shared().settings;
-    const std::array<std::pair<int, bool>, 10> buttons = {{{3, s.csv},
-                                                           {10, s.shp},
-                                                           {11, s.dhp},
-                                                           {12, s.chp},
-                                                           {5, s.cvl},
-                                                           {6, s.fwm},
-                                                           {7, s.bv4},
-                                                           {8, s.qk4},
-                                                           {9, s.dmj},
-                                                           {13, s.hlp}}};
-    int shown = 0;
-    for (const auto& [index, visible] : buttons) {
-        ToolButtons[index]->setVisible(visible);
-        if (visible) ++shown;
-    }
-    ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);
+    dataWindow_.toolbarButtons = {{{3, s.csv},
+                                   {10, s.shp},
+                                   {11, s.dhp},
+                                   {12, s.chp},
+                                   {5, s.cvl},
+                                   {6, s.fwm},
+                                   {7, s.bv4},
+                                   {8, s.qk4},
+                                   {9, s.dmj},
+                                   {13, s.hlp}}};
+    ShowToolbarButtons();
     const std::array<std::pair<QAction*, bool>, 5> entries = {{{N41, s.feed[kCarvelle][3]},
                                                                {N42, s.feed[kFerrowind][3]},
                                                                {N43, s.feed[kBrisolde][3]},
@@ -399,6 +425,16 @@ void TForm1::ApplyToolbarOptions() {
         any = any || visible;
     }
     N46->setVisible(!any);
+}
+
+void TForm1::ShowToolbarButtons() {
+    if (!DataWindowBuilt() || !dataWindow_.toolbarButtons) return;
+    int shown = 0;
+    for (const auto& [index, visible] : *dataWindow_.toolbarButtons) {
+        ToolButtons[index]->setVisible(visible);
+        if (visible) ++shown;
+    }
+    ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);
 }
 
 void TForm1::ResidentStartup() {
@@ -494,7 +530,7 @@ void TForm1::ToolButton2Click() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PageControl1->tabBar() && event->type() == QEvent::Wheel) {
+    if (PageControl1 && watched == PageControl1->tabBar() && event->type() == QEvent::Wheel) {
         FormWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     }
@@ -627,28 +663,42 @@ void TForm1::SetTrayAnimate(bool animate) {
 
 void TForm1::SetPage(int clientWidth, int pageControlWidth, int activePageIndex) {
     SetClientWidth(clientWidth);
-    PageControl1->setFixedWidth(pageControlWidth);
+    SetPageControlWidth(pageControlWidth);
+    dataWindow_.activePage = activePageIndex;
+    if (!DataWindowBuilt()) return;
     turningPage_ = true;
     PageControl1->setCurrentIndex(activePageIndex);
     turningPage_ = false;
 }
 
+void TForm1::SetPageControlWidth(int width) {
+    dataWindow_.pageControlWidth = width;
+    if (DataWindowBuilt()) PageControl1->setFixedWidth(width);
+}
+
 void TForm1::SetGridVisible(Game game, bool visible) {
-    StringGrids[Index(game)]->setVisible(visible);
+    dataWindow_.gridVisible[Index(game)] = visible;
+    if (DataWindowBuilt()) StringGrids[Index(game)]->setVisible(visible);
 }
 
 void TForm1::ResetGridRows(Game game, int rowCount) {
+    dataWindow_.gridRows[Index(game)] = rowCount;
+    if (DataWindowBuilt()) ShowGridRows(game);
+}
+
+void TForm1::ShowGridRows(Game game) {
     platform::TStringGrid* grid = StringGrids[Index(game)];
     // An empty history keeps its header: a grid drops its fixed row when RowCount reaches it.
-    grid->SetRowCount(std::max(rowCount, grid->FixedRows() + 1));
+    grid->SetRowCount(std::max(*dataWindow_.gridRows[Index(game)], grid->FixedRows() + 1));
     grid->SetTopRow(1);
     grid->SetLeftCol(1);
 }
 
 void TForm1::SetCheckButtonImage(int imageIndex) {
     toolButton2ImageIndex_ = imageIndex;
-    if (imageIndex >= 0 && static_cast<size_t>(imageIndex) < ImageList1.size())
-        ToolButtons[2]->setIcon(ImageList1[static_cast<size_t>(imageIndex)]);
+    if (imageIndex < 0 || imageIndex >= window::kToolbarImageCount) return;
+    dataWindow_.checkButtonImage = imageIndex;
+    if (DataWindowBuilt()) ToolButtons[2]->setIcon(ImageList1[static_cast<size_t>(imageIndex)]);
 }
 void TForm1::SetCheckMenuEnabled(bool enabled) {
     N3->setEnabled(enabled);

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pallimo/check/check_host.h"
@@ -148,6 +150,13 @@ class TForm1 : public QMainWindow, public CheckHost {
     BoxAnswer AskYesNoCancel(const std::string& text, const std::string& caption) override;
     void WriteRegString(const std::string& name, const std::string& value) override;
 
+    // The data window's own components (toolbar, page control, grids, their fonts and
+    // artwork) are built when it is first shown, or in FormCreate when the run is not resident:
+    // a resident program that stays in the tray never builds them. Until then they are null and
+    // what the window would show is kept and applied when they are built.
+    bool DataWindowBuilt() const { return central_ != nullptr; }
+    void setVisible(bool visible) override;
+
     // Components, by their names.
     QTabWidget* PageControl1 = nullptr;
     std::array<platform::TStringGrid*, 4> StringGrids{};
@@ -166,7 +175,7 @@ class TForm1 : public QMainWindow, public CheckHost {
             *N46 = nullptr, *N51 = nullptr, *N52 = nullptr, *N61 = nullptr, *N62 = nullptr,
             *N63 = nullptr;
     QMenu *N4Menu = nullptr, *N5Menu = nullptr, *N6Menu = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;  // made for the first CSV export
     std::array<QWidget*, 4> TabSheets{};
     // The grids' tile picture (balls and digits) and its tiles: 0-42 the balls 1-43, 43-52 the
     // digits 0-9.
@@ -185,12 +194,30 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The state of the data window's components, kept while they are not built.
+    struct DataWindowState {
+        std::optional<bool> toolbarRaised;
+        std::optional<std::array<std::pair<int, bool>, 10>> toolbarButtons;  // index, visible
+        int checkButtonImage = 1;  // the last one that ImageList1 holds
+        std::optional<int> pageControlWidth;
+        int activePage = 0;
+        std::optional<int> gridScrollBarWidth;  // the tabs' grid widths were set from it
+        std::array<bool, 4> gridVisible{};
+        std::array<std::optional<int>, 4> gridRows;
+    };
+
     void BuildComponents();
+    void BuildDataWindow();
+    void ApplyDataWindowState();
     void BuildToolBar();
     void BuildTrayMenu();
     void BuildPageControl(QWidget* parent);
     void SetClientWidth(int width);
+    void SetPageControlWidth(int width);
     void SetTabGridWidths(int scrollBarWidth);
+    void ShowToolbarLook();
+    void ShowToolbarButtons();
+    void ShowGridRows(Game game);
     void PaintGridCell(Game game, int col, int row, const QRect& rect, QPainter& canvas);
     void LaunchSister(int sisterIndex, int launchKind);
     void ExportCsv(Game game, const std::string& path);
@@ -210,6 +237,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     window::OptionsEnvironment OptionsEnvironmentForDialog();
 
     window::FormEnvironment env_;
+    QWidget* central_ = nullptr;  // the data window's components, once built
+    DataWindowState dataWindow_;
     window::Schedule schedule_;
     window::TimerPlan timerPlan_;
     bool terminateRequested_ = false;

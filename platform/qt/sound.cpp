@@ -1,13 +1,15 @@
 #include "platform/qt/sound.h"
 
-#include <QAudioDevice>
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QMetaObject>
-#include <QSoundEffect>
-#include <QUrl>
+#include <filesystem>
 #include <mutex>
+
+#include "platform/folders.h"
+#include "platform/qt/sound_backend/sound_backend.h"
 
 namespace tivoran::platform {
 
@@ -15,40 +17,54 @@ namespace {
 std::mutex g_recorderLock;
 std::function<void(const std::string&)> g_recorder;
 
-// Qt's sound backend warns on every start of a machine without a sound server. That is no
-// fault here (the chime is skipped quietly), so that one warning is dropped; all others pass.
-QtMessageHandler g_nextHandler = nullptr;
-void DropMissingSoundServerWarning(QtMsgType type, const QMessageLogContext& context,
-                                   const QString& message) {
-    if (type == QtWarningMsg &&
-        message.startsWith(QLatin1String("PulseAudioService: pa_context_connect() failed")))
-        return;
-    if (g_nextHandler) g_nextHandler(type, context, message);
+// Main thread only.
+std::string g_backendFolder;  // empty: the program's folder
+SoundBackendPlay g_play = nullptr;
+bool g_loadFailureReported = false;
+
+// The module's full path; empty when the program's folder cannot be had.
+std::string BackendPath() {
+    const std::filesystem::path folder = g_backendFolder.empty()
+                                             ? std::filesystem::path(ProgramPath()).parent_path()
+                                             : std::filesystem::path(g_backendFolder);
+    if (!folder.is_absolute()) return std::string();
+    return (folder / kSoundBackendFileName).string();
 }
 
-bool HasAudioOutput() {
-    static const bool filtered = [] {
-        g_nextHandler = qInstallMessageHandler(DropMissingSoundServerWarning);
-        return true;
-    }();
-    (void)filtered;
-    return !QMediaDevices::audioOutputs().isEmpty();
+// Loads the backend on first use; it stays loaded (its objects live as long as the application).
+SoundBackendPlay Backend() {
+    if (g_play) return g_play;
+    const std::string path = BackendPath();
+    // Only the module of our own folder, by its full path: never one found on a search path.
+    void* module =
+        path.empty() ? nullptr : ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module)
+        g_play = reinterpret_cast<SoundBackendPlay>(::dlsym(module, kSoundBackendPlaySymbol));
+    if (!g_play && !g_loadFailureReported) {
+        // An incomplete installation: the chimes are skipped, said once.
+        g_loadFailureReported = true;
+        const char* error = path.empty() ? nullptr : ::dlerror();
+        qWarning("The update sound cannot play: %s",
+                 error ? error : "the program's folder is not known");
+    }
+    return g_play;
 }
 
 void PlayOnMainThread(const QString& file) {
-    if (!HasAudioOutput()) return;  // with no output it would "play" for ever
     if (!QFileInfo(file).isFile()) return;
-    static QSoundEffect* effect = nullptr;
-    if (!effect) effect = new QSoundEffect(QCoreApplication::instance());
-    effect->stop();
-    effect->setSource(QUrl::fromLocalFile(file));
-    effect->play();
+    if (SoundBackendPlay play = Backend()) play(file.toUtf8().constData());
 }
 }  // namespace
 
 void SetSoundRecorder(std::function<void(const std::string&)> recorder) {
     std::lock_guard l(g_recorderLock);
     g_recorder = std::move(recorder);
+}
+
+void SetSoundBackendFolderForTesting(const std::string& folder) {
+    g_backendFolder = folder;
+    g_play = nullptr;
+    g_loadFailureReported = false;
 }
 
 void PlaySoundAsync(const std::string& wavFile) {

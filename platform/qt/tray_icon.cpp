@@ -75,7 +75,20 @@ bool TrayIcon::Attach() {
         tray_->setToolTip(hint_);
         tray_->setVisible(visible_);
     }
+    UpdateAnimationTimer();
     return Available();
+}
+
+bool TrayIcon::OnShow() const {
+    return visible_ && (tray_ || (g_kindOverride && *g_kindOverride != Kind::None));
+}
+
+void TrayIcon::UpdateAnimationTimer() {
+    if (animate_ && OnShow()) {
+        if (!animation_.isActive()) animation_.start();
+    } else {
+        animation_.stop();
+    }
 }
 
 void TrayIcon::Show(const QIcon& icon) {
@@ -96,6 +109,7 @@ void TrayIcon::SetHint(const QString& hint) {
 void TrayIcon::SetVisible(bool visible) {
     visible_ = visible;
     if (tray_) tray_->setVisible(visible);
+    UpdateAnimationTimer();
 }
 
 void TrayIcon::SetMenu(QMenu* menu) {
@@ -113,11 +127,10 @@ void TrayIcon::SetAnimate(bool animate) {
     if (animate) {
         frame_ = 0;
         Show(frames_[0]);
-        animation_.start();
     } else {
-        animation_.stop();
         Show(icon_);
     }
+    UpdateAnimationTimer();
 }
 
 void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeoutMs) {

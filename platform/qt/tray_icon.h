@@ -48,9 +48,12 @@ class TrayIcon : public QObject {
     void SetMenu(QMenu* menu);
 
     // The animation alternates the two frames while on; switching it off shows the icon again.
+    // Its timer runs only while a notification area shows the icon: without one nothing wakes
+    // the program for it.
     void SetAnimationFrames(const QIcon& first, const QIcon& second);
     void SetAnimate(bool animate);
     bool Animate() const { return animate_; }
+    bool AnimationTimerActive() const { return animation_.isActive(); }
     void SetAnimationInterval(int ms) { animation_.setInterval(ms); }
 
     // Balloon: title, text and time-out. An empty text takes a balloon of our own down; it never
@@ -75,6 +78,9 @@ class TrayIcon : public QObject {
 
   private:
     void Show(const QIcon& icon);
+    // Whether a notification area shows the icon now (tests may decide there is one).
+    bool OnShow() const;
+    void UpdateAnimationTimer();
     QSystemTrayIcon* tray_ = nullptr;  // only where a notification area exists
     QMenu* menu_ = nullptr;
     QIcon icon_, shown_;

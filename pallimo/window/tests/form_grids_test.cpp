@@ -270,6 +270,46 @@ TEST_F(FormTest, ToolbarAndMenuPictures) {
               Rgb(window::MenuImage(window::kMenuImageCarvelle).toImage()));
 }
 
+// A resident run in the tray builds the data window only when it is first shown: what the
+// first load and the settings did to it meanwhile is there when it shows.
+TEST_F(FormTest, ResidentDataWindowIsBuiltAtItsFirstShowAsTheLoadLeftIt) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    registry.Set("csv", "0");
+    TForm1& f = Create();
+    EXPECT_FALSE(f.DataWindowBuilt());
+    EXPECT_EQ(f.PageControl1, nullptr);
+    EXPECT_TRUE(f.ImageList1.empty());
+    // The first load's main-thread steps: one grid filled, one left hidden, the page turned.
+    f.SetGridVisible(Game::Numbers4, false);
+    f.ResetGridRows(Game::Numbers4, 321);
+    f.SetGridVisible(Game::Numbers4, true);
+    f.SetGridVisible(Game::Numbers3, false);
+    const auto widths = window::WidthsForTab(2, scrollBarWidth);
+    ASSERT_TRUE(widths);
+    f.SetPage(widths->clientWidth, widths->pageControlWidth, 2);
+    FinishCheck();
+    f.SetCheckButtonImage(99);  // no such picture: the button keeps its own
+    EXPECT_FALSE(f.DataWindowBuilt());
+
+    f.N1Click();
+    ASSERT_TRUE(f.DataWindowBuilt());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.width(), widths->clientWidth);
+    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(f.PageControl1->width(), widths->pageControlWidth);
+    EXPECT_EQ(f.StringGrid3->RowCount(), 321);
+    EXPECT_EQ(f.StringGrid3->TopRow(), 1);
+    EXPECT_EQ(f.StringGrid3->width(), widths->gridWidth);
+    EXPECT_TRUE(f.StringGrid3->isVisibleTo(&f));
+    EXPECT_FALSE(f.StringGrid4->isVisibleTo(&f));
+    EXPECT_FALSE(f.StringGrid1->isVisibleTo(&f));  // no step reached it
+    EXPECT_FALSE(f.ToolButtons[3]->isVisibleTo(&f));
+    EXPECT_TRUE(f.ToolButtons[5]->autoRaise());  // the theme's flat buttons
+    EXPECT_EQ(IconImage(f.ToolButtons[2]->icon(), 22), Rgb(f.ImageList1[1].toImage()));
+    EXPECT_EQ(f.SaveDialog1, nullptr);  // made at the first export
+}
+
 TEST_F(FormTest, TrayShowsTheArtworkIconsAndUpdaterEndsTheProgram) {
     registry.Set("win", "0");
     registry.Set("mod", "1");

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <vector>
 
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/shared_state.h"
@@ -150,6 +152,32 @@ TEST_F(FormTest, ResidentWithoutNotificationAreaShowsTheWindow) {
     EXPECT_FALSE(Shared().balloonsAvailable);
     // Closing it ends the program: there is no tray to return to.
     EXPECT_TRUE(f.FormClose());
+}
+
+// Idle after news without a notification area: the alert is on, but only the watch for a
+// notification area still runs a timer.
+TEST_F(FormTest, ResidentWithoutNotificationAreaOnlyTheTrayWatchRunsAfterNews) {
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    registry.Set("kid", "0");
+    registry.Set("in1", "0");
+    registry.Set("in2", "0");
+    TForm1& f = Create();
+    FinishCheck();
+    Shared().newDataAlert = true;
+    f.SetTrayAnimate(true);  // the end step of a cycle with news
+    EXPECT_TRUE(f.TrayIcon1->Animate());
+    EXPECT_FALSE(f.TrayIcon1->AnimationTimerActive());
+    std::vector<QString> running;
+    for (const QTimer* t : f.findChildren<QTimer*>())
+        if (t->isActive()) running.push_back(t->objectName());
+    EXPECT_EQ(running, std::vector<QString>{"TrayWatch"});
+    // A notification area that comes up shows the alert as a resident run does.
+    platform::TrayIcon::SetAvailabilityForTesting(true);
+    f.TrayWatch->setInterval(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.TrayWatch->isActive(), 2000);
+    EXPECT_TRUE(f.TrayIcon1->AnimationTimerActive());
 }
 
 TEST_F(FormTest, NotificationAreaThatComesUpLaterMakesItAResidentRun) {

@@ -20,7 +20,9 @@ QIcon Solid(Qt::GlobalColor c) {
 }
 
 TEST(TrayIconTest, AnimationAlternatesFramesAndStopsOnTheIcon) {
+    TrayIcon::SetAvailabilityForTesting(true);  // a notification area shows the icon
     TrayIcon tray;
+    tray.SetVisible(true);
     const QIcon idle = Solid(Qt::green), a = Solid(Qt::red), b = Solid(Qt::yellow);
     tray.SetIcon(idle);
     tray.SetAnimationFrames(a, b);
@@ -33,6 +35,37 @@ TEST(TrayIconTest, AnimationAlternatesFramesAndStopsOnTheIcon) {
         testing::WaitUntil([&] { return tray.CurrentIcon().cacheKey() == a.cacheKey(); }, 2000));
     tray.SetAnimate(false);
     EXPECT_EQ(tray.CurrentIcon().cacheKey(), idle.cacheKey());
+    TrayIcon::SetAvailabilityForTesting(std::nullopt);
+}
+
+// Without a notification area that shows the icon nothing wakes the program for the
+// animation; it runs as soon as one does, and stops while the icon is hidden.
+TEST(TrayIconTest, AnimationTimerRunsOnlyWhileATrayShowsTheIcon) {
+    TrayIcon::SetAvailabilityForTesting(false);
+    TrayIcon tray;
+    const QIcon idle = Solid(Qt::green), a = Solid(Qt::red), b = Solid(Qt::yellow);
+    tray.SetIcon(idle);
+    tray.SetAnimationFrames(a, b);
+    tray.SetAnimationInterval(5);
+    tray.SetVisible(true);
+    tray.SetAnimate(true);
+    EXPECT_TRUE(tray.Animate());
+    EXPECT_FALSE(tray.AnimationTimerActive());
+    EXPECT_EQ(tray.CurrentIcon().cacheKey(), a.cacheKey());
+
+    TrayIcon::SetAvailabilityForTesting(true);  // a notification area comes up
+    EXPECT_TRUE(tray.Attach());
+    EXPECT_TRUE(tray.AnimationTimerActive());
+    EXPECT_TRUE(
+        testing::WaitUntil([&] { return tray.CurrentIcon().cacheKey() == b.cacheKey(); }, 2000));
+    tray.SetVisible(false);
+    EXPECT_FALSE(tray.AnimationTimerActive());
+    tray.SetVisible(true);
+    EXPECT_TRUE(tray.AnimationTimerActive());
+    tray.SetAnimate(false);
+    EXPECT_FALSE(tray.AnimationTimerActive());
+    EXPECT_EQ(tray.CurrentIcon().cacheKey(), idle.cacheKey());
+    TrayIcon::SetAvailabilityForTesting(std::nullopt);
 }
 
 TEST(TrayIconTest, WorksWithoutANotificationArea) {
