@@ -88,7 +88,7 @@ std::int64_t FetchAll(const std::vector<std::string>& urls, std::string& body) {
 struct ResidentFigures {
     long beforeKb = 0, afterKb = 0;
     int draws = 0;
-    std::int64_t tableBytes = 0;  // what the rows themselves take, vector headers included
+    std::int64_t tableBytes = 0;  // the tables' storage, spare room included
 };
 
 bool residentTaken = false;
@@ -106,9 +106,7 @@ const ResidentFigures& Resident() {
         for (Game game : kAllGames) {
             const DrawTable& table = Shared().drawTables[Index(game)];
             f.draws += static_cast<int>(table.size());
-            f.tableBytes += static_cast<std::int64_t>(table.capacity() * sizeof(DrawRecord));
-            for (const DrawRecord& row : table)
-                f.tableBytes += static_cast<std::int64_t>(row.capacity() * sizeof(row[0]));
+            f.tableBytes += static_cast<std::int64_t>(table.CapacityBytes());
         }
         return f;
     }();

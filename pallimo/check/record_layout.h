@@ -1,6 +1,9 @@
 // The fixed-width ResultRecord layouts of the four games and their file names.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,57 @@ struct RecordField {
     int width;
 };
 
+inline constexpr std::array<RecordField, 13> kLoto6Fields = {{
+    {1, 4},
+    {5, 2},
+    {7, 2},
+    {9, 2},
+    {11, 2},
+    {13, 2},
+    {15, 2},
+    {17, 2},
+    {19, 10},
+    {29, 9},
+    {38, 8},
+    {46, 6},
+    {52, 5},
+}};
+inline constexpr std::array<RecordField, 11> kMiniLotoFields = {{
+    {1, 4},
+    {5, 2},
+    {7, 2},
+    {9, 2},
+    {11, 2},
+    {13, 2},
+    {15, 2},
+    {17, 8},
+    {25, 7},
+    {32, 5},
+    {37, 4},
+}};
+inline constexpr std::array<RecordField, 9> kNumbers4Fields = {{
+    {1, 4},
+    {5, 1},
+    {6, 1},
+    {7, 1},
+    {8, 1},
+    {9, 7},
+    {16, 6},
+    {22, 7},
+    {29, 6},
+}};
+inline constexpr std::array<RecordField, 9> kNumbers3Fields = {{
+    {1, 4},
+    {5, 1},
+    {6, 1},
+    {7, 1},
+    {8, 6},
+    {14, 6},
+    {20, 6},
+    {26, 5},
+    {31, 5},
+}};
+
 // 56, 40, 34, 35 characters.
 int RecordLength(Game game);
 // RecordLength + 2 (CR LF).
@@ -28,5 +82,7 @@ std::string TwinFileName(Game game);
 // Fills `row` with the fields of one ResultRecord (the first RecordLength characters of
 // `record`), in DrawRecord order; a field that does not fit or is not a number reads 0.
 void ParseResultRecord(Game game, std::string_view record, DrawRecord& row);
+// The same into the RecordFields(game).size() values at `row`.
+void ParseResultRecord(Game game, std::string_view record, std::int32_t* row);
 
 }  // namespace tivoran

@@ -3,6 +3,12 @@
 // at any point leaves the old file as it was and deletes the twin.
 #include "pallimo/check/result_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -10,10 +16,12 @@
 
 #include "pallimo/check/check_host.h"
 #include "pallimo/check/record_layout.h"
+#include "pallimo/check/record_parser.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/text_helpers.h"
 #include "platform/file_ops.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace tivoran {
 using platform::FileOp;
@@ -48,6 +56,26 @@ bool IsDrawSequence(std::string_view text, std::size_t records, std::size_t leng
             if (c < '0' || c > '9') return false;
         const auto expected = static_cast<long long>((i + 1) % kDrawFieldModulus);
         if (StrToIntDefView(record.substr(0, 4), -1) != expected) return false;
+    }
+    return true;
+}
+
+int OpenForReading(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads exactly `size` bytes; false on an error or an early end of the file.
+bool ReadFully(int fd, char* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -192,33 +220,36 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     SharedState& shared = Shared();
     const std::string path = DataPath(ResultFileName(game));
     if (FileOps::ShouldFail(FileOp::Read, path)) throw std::runtime_error("cannot read " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) throw std::runtime_error("cannot read " + path);
+    platform::UniqueFd in(OpenForReading(path));
+    if (!in.ok()) throw std::runtime_error("cannot open " + path);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) throw std::runtime_error("cannot read " + path);
 
     // Only whole records count: a trailing partial record, or a last one without CR LF, not.
     const auto stored = static_cast<std::size_t>(StoredRecordLength(game));
-    const auto count = static_cast<std::size_t>(size) / stored;
+    const auto count = static_cast<std::size_t>(st.st_size) / stored;
+    const std::size_t fields = RecordFields(game).size();
     shared.drawCount[Index(game)].store(static_cast<int>(count));
-    DrawTable& table = shared.drawTables[Index(game)];
-    // Rows that a termination request leaves unread hold zeros of the game's width, so that
-    // a reader never meets a row shorter than the layout.
-    table.assign(count, DrawRecord(RecordFields(game).size(), 0));
+    std::int32_t* rows = shared.drawTables[Index(game)].Reshape(count, fields);
 
-    constexpr std::size_t kChunkRecords = 2048;
-    std::string chunk;
-    for (std::size_t done = 0; done < count && !StopRequested(thread);) {
-        const std::size_t take = std::min(kChunkRecords, count - done);
-        chunk.resize(take * stored);
-        if (!in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())))
+    // Rows that a termination request or a failed read leaves unread hold zeros of the game's
+    // width, so that a reader never meets a row shorter than the layout.
+    std::size_t done = 0;
+    auto clearUnread = [&] { std::fill(rows, rows + (count - done) * fields, 0); };
+    // Whole records in a buffer that stays in the processor's cache.
+    constexpr std::size_t kChunkBytes = 64 * 1024;
+    char chunk[kChunkBytes];
+    const std::size_t chunkRecords = kChunkBytes / stored;
+    while (done < count && !StopRequested(thread)) {
+        const std::size_t take = std::min(chunkRecords, count - done);
+        if (!ReadFully(in.get(), chunk, take * stored)) {
+            clearUnread();
             throw std::runtime_error("cannot read " + path);
-        for (std::size_t i = 0; i < take && !StopRequested(thread); ++i, ++done)
-            ParseResultRecord(game, std::string_view(chunk).substr(i * stored, stored),
-                              table[count - 1 - done]);
+        }
+        ParseStoredRecords(game, chunk, take, rows + (count - 1 - done) * fields);
+        done += take;
     }
+    clearUnread();
 }
 
 void TakeTableBusyWaiting(Game game, const SleepFunction& sleep) {
