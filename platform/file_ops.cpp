@@ -188,6 +188,10 @@ bool FileOps::FlushToDisk(const std::string& path) {
     return SyncFolder(path);
 }
 
+bool FileOps::FlushFolderOf(const std::string& path) {
+    return SyncFolder(path);
+}
+
 void FileOps::FailOn(FileOp op, const std::string& path) {
     std::lock_guard lock(g_failLock);
     g_failures.emplace(op, path);

@@ -37,6 +37,9 @@ class FileOps {
     static bool ReadWhole(const std::string& path, std::string& bytes);
     // Flushes a file's data to disk (fsync) and, for a rename to last, its folder too.
     static bool FlushToDisk(const std::string& path);
+    // Flushes only the folder that holds `path`: renames into it last. One flush serves every
+    // rename made into the folder before it.
+    static bool FlushFolderOf(const std::string& path);
 
     // Test seam: from now on `op` on exactly `path` fails. ClearFailures() undoes every FailOn.
     static void FailOn(FileOp op, const std::string& path);

@@ -1,6 +1,7 @@
 // A ResultFile is never missing or half written: every change writes the "tmp_" twin, flushes
 // it to disk and renames it over the ResultFile in one step. A failure or a termination request
-// at any point leaves the old file as it was and deletes the twin.
+// at any point leaves the old file as it was and deletes the twin. The data folder is flushed
+// once after the renames of a step (FlushResultFileRenames), not after each one.
 #include "pallimo/check/result_files.h"
 
 #include <fcntl.h>
@@ -8,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -80,14 +81,32 @@ bool ReadFully(int fd, char* buffer, std::size_t size) {
     return true;
 }
 
+int OpenForWriting(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A ResultFile was renamed since the data folder was last flushed.
+std::atomic<bool> g_renamesToFlush{false};
+
+bool RenameTwin(const std::string& twin, const std::string& resultFile) {
+    if (!FileOps::RenameOver(twin, resultFile)) return false;
+    g_renamesToFlush.store(true);
+    return true;
+}
+
 enum class WriteOutcome { Written, Failed, Stopped };
 
-// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin.
+// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin and
+// flushes it to disk.
 WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& twin,
                        std::string_view text, std::size_t records, std::size_t length) {
     if (FileOps::ShouldFail(FileOp::Create, twin)) return WriteOutcome::Failed;
-    std::ofstream out(twin, std::ios::binary | std::ios::trunc);
-    if (!out) return WriteOutcome::Failed;
+    platform::UniqueFd out(OpenForWriting(twin));
+    if (!out.ok()) return WriteOutcome::Failed;
 
     constexpr std::size_t kBlockBytes = 64 * 1024;
     std::string block;
@@ -95,9 +114,9 @@ WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& 
     auto writeBlock = [&] {
         if (block.empty()) return true;
         if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        const bool written = platform::WriteAllToFd(out.get(), block.data(), block.size());
         block.clear();
-        return static_cast<bool>(out);
+        return written;
     };
     for (std::size_t i = 0; i < records; ++i) {
         if (StopRequested(thread)) return WriteOutcome::Stopped;
@@ -105,9 +124,9 @@ WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& 
         block.append(kLineEnd);
         if (block.size() >= kBlockBytes && !writeBlock()) return WriteOutcome::Failed;
     }
-    if (!writeBlock()) return WriteOutcome::Failed;
-    out.close();
-    return out ? WriteOutcome::Written : WriteOutcome::Failed;
+    if (!writeBlock() || FileOps::ShouldFail(FileOp::Flush, twin) || ::fsync(out.get()) != 0)
+        return WriteOutcome::Failed;
+    return out.Close() ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // Writes the twin as the first `records` stored records of the ResultFile followed by the new
@@ -166,19 +185,16 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
     } catch (...) {
         outcome = WriteOutcome::Failed;
     }
-    if (outcome == WriteOutcome::Written && !FileOps::FlushToDisk(twin))
-        outcome = WriteOutcome::Failed;
     if (outcome == WriteOutcome::Stopped) {
         // A partial twin would lose draws: keep the old file.
         FileOps::Delete(twin);
         return false;
     }
-    if (outcome == WriteOutcome::Failed || !FileOps::RenameOver(twin, resultFile)) {
+    if (outcome == WriteOutcome::Failed || !RenameTwin(twin, resultFile)) {
         ShowNotice(kIncompleteBulkDataNotice);
         FileOps::Delete(twin);
         return false;
     }
-    FileOps::FlushToDisk(resultFile);  // makes the rename itself last; the file is in place
     return true;
 }
 
@@ -201,19 +217,25 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
     const int drawCount = Shared().drawCount[Index(game)].load();
     bool appended = false;
     try {
-        appended =
-            drawCount >= 0 &&
-            WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
-                                static_cast<std::size_t>(StoredRecordLength(game)), record) &&
-            FileOps::FlushToDisk(twin);
+        appended = drawCount >= 0 &&
+                   WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
+                                       static_cast<std::size_t>(StoredRecordLength(game)), record);
     } catch (...) {
         appended = false;
     }
     if (!appended) return fail(writeFailure);
-    if (!FileOps::RenameOver(twin, resultFile)) return fail(replaceFailure);
-    FileOps::FlushToDisk(resultFile);
+    if (!RenameTwin(twin, resultFile)) return fail(replaceFailure);
     ++Shared().drawCount[Index(game)];
     return true;
+}
+
+void FlushResultFileRenames() noexcept {
+    if (!g_renamesToFlush.exchange(false)) return;
+    try {
+        FileOps::FlushFolderOf(DataPath(ResultFileName(Game::Loto6)));
+    } catch (...) {
+        // Out of memory for the path: the files are in place, only the renames may not last.
+    }
 }
 
 void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
