@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include "bench/bench_timing.h"
@@ -40,6 +41,25 @@ using testing::MakerSite;
 // Flushes of file data to disk made by this process, counted by the two entry points below,
 // which stand in for the C library's (they make the same system calls).
 std::atomic<long> g_fsyncs{0};
+// And the microseconds they took.
+std::atomic<long> g_fsyncUs{0};
+
+int CountedFlush(long number, int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = ::syscall(number, fd);
+    g_fsyncUs.fetch_add(static_cast<long>(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count()));
+    g_fsyncs.fetch_add(1);
+    return static_cast<int>(result);
+}
+
+// Page faults of this process so far (minor ones: memory touched for the first time).
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // Writes everything waiting in the page cache of the folder's file system to disk.
 void SyncDisk(const std::string& folder) {
@@ -130,6 +150,8 @@ BENCHMARK(BM_ResidentTablesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)
 struct CycleFigures {
     double cycleUs = 0, floorUs = 0, ratio = 0;
     double fsyncs = 0, floorFsyncs = 0;
+    double fsyncUs = 0, floorFsyncUs = 0;  // the time spent in them
+    double faults = 0, floorFaults = 0;    // page faults of the whole process meanwhile
     int requests = 0;
 };
 CycleFigures lastCycle;
@@ -291,21 +313,27 @@ void BM_CheckCycle(benchmark::State& state) {
     }
 
     bench::PairedTimes times;
-    std::vector<double> fsyncs, floorFsyncs;
+    std::vector<double> fsyncs, floorFsyncs, fsyncUs, floorFsyncUs, faults, floorFaults;
     bool failed = false;
     for (auto _ : state) {
         times = bench::TimeInTurn(
             static_cast<int>(state.range(0)), [&] { cycle.Prepare(); },
             [&] {
-                const long before = g_fsyncs.load();
+                const long before = g_fsyncs.load(), beforeUs = g_fsyncUs.load();
+                const long beforeFaults = PageFaults();
                 cycle.RunCycle();
+                faults.push_back(static_cast<double>(PageFaults() - beforeFaults));
                 fsyncs.push_back(static_cast<double>(g_fsyncs.load() - before));
+                fsyncUs.push_back(static_cast<double>(g_fsyncUs.load() - beforeUs));
             },
             [&] { floor.Prepare(); },
             [&] {
-                const long before = g_fsyncs.load();
+                const long before = g_fsyncs.load(), beforeUs = g_fsyncUs.load();
+                const long beforeFaults = PageFaults();
                 failed = !floor.Run() || failed;
+                floorFaults.push_back(static_cast<double>(PageFaults() - beforeFaults));
                 floorFsyncs.push_back(static_cast<double>(g_fsyncs.load() - before));
+                floorFsyncUs.push_back(static_cast<double>(g_fsyncUs.load() - beforeUs));
             });
         state.SetIterationTime(times.OpMedian() / 1e6);
     }
@@ -313,13 +341,25 @@ void BM_CheckCycle(benchmark::State& state) {
         state.SkipWithError(failed ? "the floor failed" : fault.c_str());
         return;
     }
-    lastCycle = {times.OpMedian(),      times.FloorMedian(),        times.RatioMedian(),
-                 bench::Median(fsyncs), bench::Median(floorFsyncs), requests};
+    lastCycle = {times.OpMedian(),
+                 times.FloorMedian(),
+                 times.RatioMedian(),
+                 bench::Median(fsyncs),
+                 bench::Median(floorFsyncs),
+                 bench::Median(fsyncUs),
+                 bench::Median(floorFsyncUs),
+                 bench::Median(faults),
+                 bench::Median(floorFaults),
+                 requests};
     state.counters["us_per_op"] = lastCycle.cycleUs;
     state.counters["floor_us"] = lastCycle.floorUs;
     state.counters["x_floor"] = lastCycle.ratio;
     state.counters["fsyncs"] = lastCycle.fsyncs;
     state.counters["floor_fsyncs"] = lastCycle.floorFsyncs;
+    state.counters["fsync_us"] = lastCycle.fsyncUs;
+    state.counters["floor_fsync_us"] = lastCycle.floorFsyncUs;
+    state.counters["page_faults"] = lastCycle.faults;
+    state.counters["floor_page_faults"] = lastCycle.floorFaults;
     state.counters["requests"] = requests;
 }
 // One iteration of that many rounds, each a cycle and a floor in turn.
@@ -328,12 +368,10 @@ BENCHMARK(BM_CheckCycle)->Arg(21)->Iterations(1)->UseManualTime()->Unit(benchmar
 }  // namespace
 
 extern "C" int fsync(int fd) {
-    g_fsyncs.fetch_add(1);
-    return static_cast<int>(::syscall(SYS_fsync, fd));
+    return CountedFlush(SYS_fsync, fd);
 }
 extern "C" int fdatasync(int fd) {
-    g_fsyncs.fetch_add(1);
-    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+    return CountedFlush(SYS_fdatasync, fd);
 }
 
 int main(int argc, char** argv) {
@@ -350,11 +388,17 @@ int main(int argc, char** argv) {
                     memory.draws, memory.beforeKb, memory.afterKb, memory.afterKb - memory.beforeKb,
                     static_cast<double>(memory.tableBytes) / 1024.0);
     }
-    if (lastCycle.floorUs > 0)
+    if (lastCycle.floorUs > 0) {
+        const CycleFigures& c = lastCycle;
         std::printf(
-            "check cycle (medians): %.0f us with %.0f fsyncs, floor of %d requests and 4 durable "
-            "writes %.0f us with %.0f fsyncs, x%.2f\n",
-            lastCycle.cycleUs, lastCycle.fsyncs, lastCycle.requests, lastCycle.floorUs,
-            lastCycle.floorFsyncs, lastCycle.ratio);
+            "check cycle (medians): %.0f us, %.0f fsyncs taking %.0f us, %.0f page faults\n",
+            c.cycleUs, c.fsyncs, c.fsyncUs, c.faults);
+        std::printf(
+            "floor (%d requests, 4 durable writes): %.0f us, %.0f fsyncs taking %.0f us, %.0f page "
+            "faults\n",
+            c.requests, c.floorUs, c.floorFsyncs, c.floorFsyncUs, c.floorFaults);
+        std::printf("cycle / floor: x%.2f; less the time in fsync: x%.2f\n", c.ratio,
+                    (c.cycleUs - c.fsyncUs) / (c.floorUs - c.floorFsyncUs));
+    }
     return 0;
 }

@@ -24,26 +24,33 @@ bool IsTerminated(const platform::WorkerThread* thread) {
     return thread != nullptr && thread->Terminated();
 }
 
-// Removes every `c` from the first on; once the thread is told to terminate the rest stays as
+// Removes every CR and LF in one pass; once the thread is told to terminate the rest stays as
 // it is, line breaks included.
-void RemoveEvery(std::string& text, char c, const platform::WorkerThread* thread) {
+void RemoveLineBreaks(std::string& text, const platform::WorkerThread* thread) {
     std::size_t kept = 0;
-    bool stopped = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == c && !stopped) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
             if (!IsTerminated(thread)) continue;
-            stopped = true;
+            text.erase(kept, i - kept);  // the rest from i on stays
+            return;
         }
-        text[kept++] = text[i];
+        text[kept++] = c;
     }
     text.resize(kept);
+}
+
+// The program's name: worked out once, it never changes while the program runs.
+const std::string& AgentName() {
+    static const std::string agent = std::filesystem::path(platform::ProgramPath()).stem().string();
+    return agent;
 }
 
 }  // namespace
 
 platform::HttpOptions DownloadOptions() {
     platform::HttpOptions options;
-    options.agent = std::filesystem::path(platform::ProgramPath()).stem().string();
+    options.agent = AgentName();
     const RunningSettings& settings = Shared().settings;
     if (settings.ldf) {
         options.proxyMode = platform::ProxyMode::Preconfigured;
@@ -96,8 +103,7 @@ std::string DownloadText(const platform::WorkerThread* thread, const std::string
     const bool success = result.status >= 200 && result.status < 300;
     if (!success || (!result.complete && !IsTerminated(thread))) return {};
     if (fromUtf8) text += decoder.Finish();
-    RemoveEvery(text, '\r', thread);
-    RemoveEvery(text, '\n', thread);
+    RemoveLineBreaks(text, thread);
     return text;
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -51,14 +52,24 @@ void ShowNotice(int kind) {
 // "0000", as FormatFixed writes it); the sequence is compared the same way.
 bool IsDrawSequence(std::string_view text, std::size_t records, std::size_t length) {
     constexpr std::size_t kDrawFieldModulus = 10000;
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     for (std::size_t i = 0; i < records; ++i) {
-        const std::string_view record = text.substr(i * length, length);
-        for (char c : record)
-            if (c < '0' || c > '9') return false;
-        const auto expected = static_cast<long long>((i + 1) % kDrawFieldModulus);
-        if (StrToIntDefView(record.substr(0, 4), -1) != expected) return false;
+        const char* record = text.data() + i * length;
+        // Every byte looked at, without an early exit, so that the loop runs on whole words.
+        unsigned notDigits = 0;
+        for (std::size_t k = 0; k < length; ++k) notDigits |= digit(record[k]) > 9 ? 1u : 0u;
+        if (notDigits != 0) return false;
+        const std::size_t draw = digit(record[0]) * 1000 + digit(record[1]) * 100 +
+                                 digit(record[2]) * 10 + digit(record[3]);
+        if (draw != (i + 1) % kDrawFieldModulus) return false;
     }
     return true;
+}
+
+// Whether the text holds a CR or an LF (the fast search of the C library, twice).
+bool HasLineBreak(std::string_view text) {
+    return std::memchr(text.data(), '\r', text.size()) != nullptr ||
+           std::memchr(text.data(), '\n', text.size()) != nullptr;
 }
 
 int OpenForReading(const std::string& path) {
@@ -108,23 +119,22 @@ WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& 
     platform::UniqueFd out(OpenForWriting(twin));
     if (!out.ok()) return WriteOutcome::Failed;
 
-    constexpr std::size_t kBlockBytes = 64 * 1024;
-    std::string block;
-    block.reserve(kBlockBytes + length + 2);
-    auto writeBlock = [&] {
-        if (block.empty()) return true;
-        if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
-        const bool written = platform::WriteAllToFd(out.get(), block.data(), block.size());
-        block.clear();
-        return written;
-    };
-    for (std::size_t i = 0; i < records; ++i) {
+    // Blocks of whole stored records.
+    const std::size_t stored = length + 2;
+    const std::size_t blockRecords = std::max<std::size_t>(1, 64 * 1024 / stored);
+    std::string block(blockRecords * stored, '\0');
+    for (std::size_t i = 0; i < records;) {
         if (StopRequested(thread)) return WriteOutcome::Stopped;
-        block.append(text.substr(i * length, length));
-        block.append(kLineEnd);
-        if (block.size() >= kBlockBytes && !writeBlock()) return WriteOutcome::Failed;
+        const std::size_t take = std::min(blockRecords, records - i);
+        for (std::size_t k = 0; k < take; ++k, ++i) {
+            std::memcpy(block.data() + k * stored, text.data() + i * length, length);
+            std::memcpy(block.data() + k * stored + length, kLineEnd, 2);
+        }
+        if (FileOps::ShouldFail(FileOp::Write, twin) ||
+            !platform::WriteAllToFd(out.get(), block.data(), take * stored))
+            return WriteOutcome::Failed;
     }
-    if (!writeBlock() || FileOps::ShouldFail(FileOp::Flush, twin) || ::fsync(out.get()) != 0)
+    if (FileOps::ShouldFail(FileOp::Flush, twin) || ::fsync(out.get()) != 0)
         return WriteOutcome::Failed;
     return out.Close() ? WriteOutcome::Written : WriteOutcome::Failed;
 }
@@ -137,11 +147,15 @@ bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
                          std::size_t records, std::size_t storedLength, const std::string& record) {
     if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
         return false;
-    std::string bytes;
-    if (!FileOps::ReadWhole(resultFile, bytes)) return false;
+    if (FileOps::ShouldFail(FileOp::Read, resultFile)) return false;
+    platform::UniqueFd in(OpenForReading(resultFile));
+    if (!in.ok()) return false;
+    // Only the whole records are read, into a buffer that has room for the new one.
     const std::size_t whole = records * storedLength;
-    if (bytes.size() < whole) return false;
+    std::string bytes;
+    bytes.reserve(whole + record.size() + 2);
     bytes.resize(whole);
+    if (!ReadFully(in.get(), bytes.data(), whole)) return false;
     bytes += record;
     bytes += kLineEnd;
     return FileOps::WriteWhole(twin, bytes);
@@ -167,7 +181,7 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
         return false;
     }
     // Records may arrive with or without line breaks between them.
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    if (HasLineBreak(text)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
     if (text.empty()) return false;
 
     // A trailing part shorter than a record is ignored.
