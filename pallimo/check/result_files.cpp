@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -272,9 +273,12 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     // width, so that a reader never meets a row shorter than the layout.
     std::size_t done = 0;
     auto clearUnread = [&] { std::fill(rows, rows + (count - done) * fields, 0); };
-    // Whole records in a buffer that stays in the processor's cache.
+    // Whole records in a buffer that stays in the processor's cache. It comes from the heap,
+    // whose memory the process mostly holds already, where a worker's fresh stack would first
+    // have to be mapped page by page.
     constexpr std::size_t kChunkBytes = 64 * 1024;
-    char chunk[kChunkBytes];
+    const std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
+    char* const chunk = buffer.get();
     const std::size_t chunkRecords = kChunkBytes / stored;
     while (done < count && !StopRequested(thread)) {
         const std::size_t take = std::min(chunkRecords, count - done);
