@@ -6,8 +6,8 @@ namespace tivoran {
 namespace {
 
 template <std::size_t N>
-std::vector<RecordField> AsVector(const std::array<RecordField, N>& fields) {
-    return {fields.begin(), fields.end()};
+std::vector<RecordField> AsVector(const RecordField (&fields)[N]) {
+    return {std::begin(fields), std::end(fields)};
 }
 
 }  // namespace

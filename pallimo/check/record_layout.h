@@ -18,56 +18,20 @@ struct RecordField {
     int width;
 };
 
-inline constexpr std::array<RecordField, 13> kLoto6Fields = {{
-    {1, 4},
-    {5, 2},
-    {7, 2},
-    {9, 2},
-    {11, 2},
-    {13, 2},
-    {15, 2},
-    {17, 2},
-    {19, 10},
-    {29, 9},
-    {38, 8},
-    {46, 6},
-    {52, 5},
-}};
-inline constexpr std::array<RecordField, 11> kMiniLotoFields = {{
-    {1, 4},
-    {5, 2},
-    {7, 2},
-    {9, 2},
-    {11, 2},
-    {13, 2},
-    {15, 2},
-    {17, 8},
-    {25, 7},
-    {32, 5},
-    {37, 4},
-}};
-inline constexpr std::array<RecordField, 9> kNumbers4Fields = {{
-    {1, 4},
-    {5, 1},
-    {6, 1},
-    {7, 1},
-    {8, 1},
-    {9, 7},
-    {16, 6},
-    {22, 7},
-    {29, 6},
-}};
-inline constexpr std::array<RecordField, 9> kNumbers3Fields = {{
-    {1, 4},
-    {5, 1},
-    {6, 1},
-    {7, 1},
-    {8, 6},
-    {14, 6},
-    {20, 6},
-    {26, 5},
-    {31, 5},
-}};
+// The fields of each game in DrawRecord order.
+inline constexpr RecordField kLoto6Fields[] = {
+    {1, 4},  {5, 2},   {7, 2},  {9, 2},  {11, 2}, {13, 2}, {15, 2},
+    {17, 2}, {19, 10}, {29, 9}, {38, 8}, {46, 6}, {52, 5},
+};
+inline constexpr RecordField kMiniLotoFields[] = {
+    {1, 4}, {5, 2}, {7, 2}, {9, 2}, {11, 2}, {13, 2}, {15, 2}, {17, 8}, {25, 7}, {32, 5}, {37, 4},
+};
+inline constexpr RecordField kNumbers4Fields[] = {
+    {1, 4}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 7}, {16, 6}, {22, 7}, {29, 6},
+};
+inline constexpr RecordField kNumbers3Fields[] = {
+    {1, 4}, {5, 1}, {6, 1}, {7, 1}, {8, 6}, {14, 6}, {20, 6}, {26, 5}, {31, 5},
+};
 
 // 56, 40, 34, 35 characters.
 int RecordLength(Game game);

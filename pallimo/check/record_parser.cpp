@@ -21,23 +21,15 @@ namespace tivoran {
 namespace {
 
 template <Game G>
-struct LayoutOf;
-template <>
-struct LayoutOf<Game::Loto6> {
-    static constexpr const auto& kFields = kLoto6Fields;
-};
-template <>
-struct LayoutOf<Game::MiniLoto> {
-    static constexpr const auto& kFields = kMiniLotoFields;
-};
-template <>
-struct LayoutOf<Game::Numbers4> {
-    static constexpr const auto& kFields = kNumbers4Fields;
-};
-template <>
-struct LayoutOf<Game::Numbers3> {
-    static constexpr const auto& kFields = kNumbers3Fields;
-};
+constexpr auto FieldsOf() {
+    if constexpr (G == Game::Loto6) return std::to_array(kLoto6Fields);
+    if constexpr (G == Game::MiniLoto) return std::to_array(kMiniLotoFields);
+    if constexpr (G == Game::Numbers4) return std::to_array(kNumbers4Fields);
+    if constexpr (G == Game::Numbers3) return std::to_array(kNumbers3Fields);
+}
+// The game's fields as a std::array, known while compiling.
+template <Game G>
+constexpr auto kFieldsOf = FieldsOf<G>();
 
 template <std::size_t Fields>
 constexpr int LengthOf(const std::array<RecordField, Fields>& fields) {
@@ -140,7 +132,7 @@ constexpr VectorPlan<Fields> MakePlan(const std::array<RecordField, Fields>& fie
 }
 
 template <Game G>
-constexpr auto kPlan = MakePlan(LayoutOf<G>::kFields);
+constexpr auto kPlan = MakePlan(kFieldsOf<G>);
 
 #define TIVORAN_VECTOR_TARGET __attribute__((target("ssse3,sse4.1")))
 
@@ -164,7 +156,7 @@ TIVORAN_VECTOR_TARGET inline __m128i PairGroups(const __m128i* windows, const Pl
 template <Game G>
 TIVORAN_VECTOR_TARGET inline bool ParseDigitRecord(const char* record, std::int32_t* row) {
     constexpr const auto& plan = kPlan<G>;
-    constexpr std::size_t fields = LayoutOf<G>::kFields.size();
+    constexpr std::size_t fields = kFieldsOf<G>.size();
     static_assert(plan.fits && plan.length >= kWindow);
 
     const __m128i zero = _mm_set1_epi8('0');
@@ -213,7 +205,7 @@ TIVORAN_VECTOR_TARGET inline bool ParseDigitRecord(const char* record, std::int3
 template <Game G>
 TIVORAN_VECTOR_TARGET void ParseWithVectors(const char* records, std::size_t count,
                                             std::int32_t* rowOfFirst) {
-    constexpr std::size_t fields = LayoutOf<G>::kFields.size();
+    constexpr std::size_t fields = kFieldsOf<G>.size();
     constexpr auto length = static_cast<std::size_t>(kPlan<G>.length);
     constexpr std::size_t stored = length + 2;
     for (std::size_t i = 0; i < count; ++i) {
@@ -236,7 +228,7 @@ void ParseAs(const char* records, std::size_t count, std::int32_t* rowOfFirst) {
 #ifdef TIVORAN_VECTOR_PARSE
     if (HasVectorParse()) return ParseWithVectors<G>(records, count, rowOfFirst);
 #endif
-    ParsePlainly<LayoutOf<G>::kFields.size()>(G, records, count, rowOfFirst);
+    ParsePlainly<kFieldsOf<G>.size()>(G, records, count, rowOfFirst);
 }
 
 }  // namespace

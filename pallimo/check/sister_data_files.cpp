@@ -38,7 +38,7 @@ void AppendField(std::string& line, std::int32_t value, int width) {
 void AppendLine(const SisterDataFile& file, DrawRow row, std::string& line) {
     const std::vector<RecordField>& fields = RecordFields(file.game);
     // A row shorter than the layout (never made by the reload) reads 0 in its missing fields.
-    std::array<std::int32_t, kLoto6Fields.size()> values{};
+    std::array<std::int32_t, std::size(kLoto6Fields)> values{};
     std::copy_n(row.begin(), std::min(row.size(), fields.size()), values.begin());
 
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -142,6 +143,18 @@ class CheckCycleTest : public ::testing::Test {
         thread.Resume();
         thread.WaitFor();
         host.onCall = nullptr;
+    }
+
+    // The maker's files one draw behind the real history, the bank's pages at its newest draw,
+    // the local files three behind: a check takes every game from both sites.
+    std::unique_ptr<testing::BankSite> BankAheadOfTheMaker() {
+        auto bank = std::make_unique<testing::BankSite>();
+        site.SetBankEntryPages(bank->EntryUrls());
+        for (Game game : kAllGames) {
+            site.SetDrawsBehind(MakerGame(Index(game)), 1);
+            Behind(game, 3);
+        }
+        return bank;
     }
 
     int EndSteps() const { return host.CountOf("SetCheckButtonImage"); }
@@ -744,12 +757,7 @@ TEST_F(CheckCycleTest, BankPageErrorsShowNothing) {
 // the full files and then the newest draw from the bank's pages, and every ResultFile equals the
 // real history.
 TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
-    testing::BankSite bank;
-    site.SetBankEntryPages(bank.EntryUrls());
-    for (Game game : kAllGames) {
-        site.SetDrawsBehind(MakerGame(Index(game)), 1);
-        Behind(game, 3);
-    }
+    const auto bank = BankAheadOfTheMaker();
 
     RunCycle();
 
@@ -767,12 +775,7 @@ TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
 // Crash safety with as few flushes as it needs: each twin reaches the disk before it is renamed
 // over its ResultFile, and the data folder once after the renames of each step.
 TEST_F(CheckCycleTest, EachTwinIsFlushedBeforeItsRenameAndTheFolderOnceAfterEachStep) {
-    testing::BankSite bank;
-    site.SetBankEntryPages(bank.EntryUrls());
-    for (Game game : kAllGames) {
-        site.SetDrawsBehind(MakerGame(Index(game)), 1);
-        Behind(game, 3);
-    }
+    const auto bank = BankAheadOfTheMaker();
     std::vector<std::string> flushes;
     {
         std::lock_guard lock(g_flushLock);
