@@ -147,12 +147,34 @@ BENCHMARK(BM_ResidentTablesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 // --- one whole network cycle ---
 
+// What one timed run cost, and the medians of many.
+struct RunCost {
+    double us = 0, fsyncs = 0, fsyncUs = 0, faults = 0;  // faults: of the whole process
+};
+RunCost Measure(const std::function<void()>& op) {
+    const long fsyncsBefore = g_fsyncs.load(), fsyncUsBefore = g_fsyncUs.load();
+    const long faultsBefore = PageFaults();
+    RunCost cost;
+    cost.us = bench::MicrosOf(op);
+    cost.faults = static_cast<double>(PageFaults() - faultsBefore);
+    cost.fsyncs = static_cast<double>(g_fsyncs.load() - fsyncsBefore);
+    cost.fsyncUs = static_cast<double>(g_fsyncUs.load() - fsyncUsBefore);
+    return cost;
+}
+RunCost MedianCost(const std::vector<RunCost>& runs) {
+    auto median = [&](double RunCost::*field) {
+        std::vector<double> values;
+        for (const RunCost& run : runs) values.push_back(run.*field);
+        return bench::Median(values);
+    };
+    return {median(&RunCost::us), median(&RunCost::fsyncs), median(&RunCost::fsyncUs),
+            median(&RunCost::faults)};
+}
+
 struct CycleFigures {
-    double cycleUs = 0, floorUs = 0, ratio = 0;
-    double fsyncs = 0, floorFsyncs = 0;
-    double fsyncUs = 0, floorFsyncUs = 0;  // the time spent in them
-    double faults = 0, floorFaults = 0;    // page faults of the whole process meanwhile
-    int requests = 0;
+    RunCost cycle, floor, sameWritesFloor;
+    double ratio = 0, sameWritesRatio = 0;  // medians of each round's ratio
+    int requests = 0, rounds = 0;
 };
 CycleFigures lastCycle;
 
@@ -257,9 +279,12 @@ class CycleBench {
 
 // The floor: the cycle's requests over bare libcurl, then the four ResultFiles written durably
 // the plain way (write, fsync, rename over the old file) into a folder of the same disk.
+// With `cycleWrites` it does the disk work of the cycle instead: each file written so twice
+// (the maker's file, then with the bank's draw), the folder flushed after each four.
 class CycleFloor {
   public:
-    CycleFloor(std::vector<std::string> urls, const CycleBench& cycle) : urls_(std::move(urls)) {
+    CycleFloor(std::vector<std::string> urls, const CycleBench& cycle, bool cycleWrites)
+        : urls_(std::move(urls)), cycleWrites_(cycleWrites) {
         for (Game game : kAllGames) files_[Index(game)] = cycle.Final(game);
     }
 
@@ -271,6 +296,14 @@ class CycleFloor {
     // False when a request or a write failed.
     bool Run() {
         if (FetchAll(urls_, body_) < 0) return false;
+        if (!WriteAll()) return false;
+        return !cycleWrites_ || (FlushFolder() && WriteAll() && FlushFolder());
+    }
+
+  private:
+    std::string Path(Game game) const { return dir_.dir() + ResultFileName(game); }
+
+    bool WriteAll() {
         for (Game game : kAllGames) {
             const std::string twin = dir_.dir() + TwinFileName(game);
             const std::string& bytes = files_[Index(game)];
@@ -285,10 +318,15 @@ class CycleFloor {
         return true;
     }
 
-  private:
-    std::string Path(Game game) const { return dir_.dir() + ResultFileName(game); }
+    bool FlushFolder() {
+        const int fd = ::open(dir_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        return flushed;
+    }
 
     std::vector<std::string> urls_;
+    bool cycleWrites_;
     std::array<std::string, 4> files_;
     std::string body_;
     testing::TempDir dir_;
@@ -304,65 +342,69 @@ void BM_CheckCycle(benchmark::State& state) {
         state.SkipWithError(fault.c_str());
         return;
     }
-    CycleFloor floor(cycle.RequestedUrls(), cycle);
-    const int requests = static_cast<int>(cycle.RequestedUrls().size());
+    const std::vector<std::string> urls = cycle.RequestedUrls();
+    CycleFloor floor(urls, cycle, false), sameWritesFloor(urls, cycle, true);
     floor.Prepare();
-    if (!floor.Run()) {
+    sameWritesFloor.Prepare();
+    if (!floor.Run() || !sameWritesFloor.Run()) {
         state.SkipWithError("the floor could not fetch or write the files");
         return;
     }
 
-    bench::PairedTimes times;
-    std::vector<double> fsyncs, floorFsyncs, fsyncUs, floorFsyncUs, faults, floorFaults;
+    // Round by round the three in turn, the order rotated, so that a drifting machine moves all
+    // alike; each run after its own untimed preparation.
+    std::vector<RunCost> cycles, floors, sameWritesFloors;
     bool failed = false;
     for (auto _ : state) {
-        times = bench::TimeInTurn(
-            static_cast<int>(state.range(0)), [&] { cycle.Prepare(); },
-            [&] {
-                const long before = g_fsyncs.load(), beforeUs = g_fsyncUs.load();
-                const long beforeFaults = PageFaults();
-                cycle.RunCycle();
-                faults.push_back(static_cast<double>(PageFaults() - beforeFaults));
-                fsyncs.push_back(static_cast<double>(g_fsyncs.load() - before));
-                fsyncUs.push_back(static_cast<double>(g_fsyncUs.load() - beforeUs));
-            },
-            [&] { floor.Prepare(); },
-            [&] {
-                const long before = g_fsyncs.load(), beforeUs = g_fsyncUs.load();
-                const long beforeFaults = PageFaults();
-                failed = !floor.Run() || failed;
-                floorFaults.push_back(static_cast<double>(PageFaults() - beforeFaults));
-                floorFsyncs.push_back(static_cast<double>(g_fsyncs.load() - before));
-                floorFsyncUs.push_back(static_cast<double>(g_fsyncUs.load() - beforeUs));
-            });
-        state.SetIterationTime(times.OpMedian() / 1e6);
+        const auto rounds = static_cast<int>(state.range(0));
+        for (int round = 0; round < rounds; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                switch ((round + k) % 3) {
+                    case 0:
+                        cycle.Prepare();
+                        cycles.push_back(Measure([&] { cycle.RunCycle(); }));
+                        break;
+                    case 1:
+                        floor.Prepare();
+                        floors.push_back(Measure([&] { failed = !floor.Run() || failed; }));
+                        break;
+                    default:
+                        sameWritesFloor.Prepare();
+                        sameWritesFloors.push_back(
+                            Measure([&] { failed = !sameWritesFloor.Run() || failed; }));
+                        break;
+                }
+            }
+        }
+        state.SetIterationTime(MedianCost(cycles).us / 1e6);
     }
     if (const std::string fault = cycle.Fault(); !fault.empty() || failed) {
         state.SkipWithError(failed ? "the floor failed" : fault.c_str());
         return;
     }
-    lastCycle = {times.OpMedian(),
-                 times.FloorMedian(),
-                 times.RatioMedian(),
-                 bench::Median(fsyncs),
-                 bench::Median(floorFsyncs),
-                 bench::Median(fsyncUs),
-                 bench::Median(floorFsyncUs),
-                 bench::Median(faults),
-                 bench::Median(floorFaults),
-                 requests};
-    state.counters["us_per_op"] = lastCycle.cycleUs;
-    state.counters["floor_us"] = lastCycle.floorUs;
+    auto ratio = [&](const std::vector<RunCost>& of) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < cycles.size() && i < of.size(); ++i)
+            ratios.push_back(cycles[i].us / of[i].us);
+        return bench::Median(ratios);
+    };
+    lastCycle = {MedianCost(cycles),
+                 MedianCost(floors),
+                 MedianCost(sameWritesFloors),
+                 ratio(floors),
+                 ratio(sameWritesFloors),
+                 static_cast<int>(urls.size()),
+                 static_cast<int>(cycles.size())};
+    state.counters["us_per_op"] = lastCycle.cycle.us;
+    state.counters["floor_us"] = lastCycle.floor.us;
     state.counters["x_floor"] = lastCycle.ratio;
-    state.counters["fsyncs"] = lastCycle.fsyncs;
-    state.counters["floor_fsyncs"] = lastCycle.floorFsyncs;
-    state.counters["fsync_us"] = lastCycle.fsyncUs;
-    state.counters["floor_fsync_us"] = lastCycle.floorFsyncUs;
-    state.counters["page_faults"] = lastCycle.faults;
-    state.counters["floor_page_faults"] = lastCycle.floorFaults;
-    state.counters["requests"] = requests;
+    state.counters["fsyncs"] = lastCycle.cycle.fsyncs;
+    state.counters["floor_fsyncs"] = lastCycle.floor.fsyncs;
+    state.counters["same_writes_floor_us"] = lastCycle.sameWritesFloor.us;
+    state.counters["x_same_writes_floor"] = lastCycle.sameWritesRatio;
+    state.counters["requests"] = lastCycle.requests;
 }
-// One iteration of that many rounds, each a cycle and a floor in turn.
+// One iteration of that many rounds.
 BENCHMARK(BM_CheckCycle)->Arg(21)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -388,17 +430,21 @@ int main(int argc, char** argv) {
                     memory.draws, memory.beforeKb, memory.afterKb, memory.afterKb - memory.beforeKb,
                     static_cast<double>(memory.tableBytes) / 1024.0);
     }
-    if (lastCycle.floorUs > 0) {
+    if (lastCycle.floor.us > 0) {
         const CycleFigures& c = lastCycle;
+        auto print = [](const char* what, const RunCost& cost) {
+            std::printf("%-44s %6.0f us, %2.0f fsyncs taking %5.0f us, %3.0f page faults\n", what,
+                        cost.us, cost.fsyncs, cost.fsyncUs, cost.faults);
+        };
+        std::printf("medians of %d rounds, %d requests each:\n", c.rounds, c.requests);
+        print("check cycle", c.cycle);
+        print("floor: requests + 4 durable writes", c.floor);
+        print("floor with the cycle's disk work (8 + 2)", c.sameWritesFloor);
         std::printf(
-            "check cycle (medians): %.0f us, %.0f fsyncs taking %.0f us, %.0f page faults\n",
-            c.cycleUs, c.fsyncs, c.fsyncUs, c.faults);
-        std::printf(
-            "floor (%d requests, 4 durable writes): %.0f us, %.0f fsyncs taking %.0f us, %.0f page "
-            "faults\n",
-            c.requests, c.floorUs, c.floorFsyncs, c.floorFsyncUs, c.floorFaults);
-        std::printf("cycle / floor: x%.2f; less the time in fsync: x%.2f\n", c.ratio,
-                    (c.cycleUs - c.fsyncUs) / (c.floorUs - c.floorFsyncUs));
+            "cycle / floor x%.2f (less the time in fsync x%.2f); cycle / floor with its "
+            "disk work x%.2f\n",
+            c.ratio, (c.cycle.us - c.cycle.fsyncUs) / (c.floor.us - c.floor.fsyncUs),
+            c.sameWritesRatio);
     }
     return 0;
 }
