@@ -13,6 +13,11 @@ enum class FileOp { Exists, Size, Delete, Copy, Rename, Create, Write, Read, Flu
 
 // Writes all of `data` to an open file, going on after interruptions. False on failure.
 bool WriteAllToFd(int fd, const char* data, std::size_t size);
+// Reads exactly `size` bytes from an open file, going on after interruptions; false on an error
+// or when the file ends first.
+bool ReadExactlyFromFd(int fd, char* data, std::size_t size);
+// open(2) with O_CLOEXEC, tried again when interrupted; -1 on failure.
+int OpenFd(const std::string& path, int flags, unsigned mode = 0);
 
 class FileOps {
   public:

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -73,34 +72,6 @@ bool HasLineBreak(std::string_view text) {
            std::memchr(text.data(), '\n', text.size()) != nullptr;
 }
 
-int OpenForReading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-// Reads exactly `size` bytes; false on an error or an early end of the file.
-bool ReadFully(int fd, char* buffer, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        buffer += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-int OpenForWriting(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // A ResultFile was renamed since the data folder was last flushed.
 std::atomic<bool> g_renamesToFlush{false};
 
@@ -117,7 +88,7 @@ enum class WriteOutcome { Written, Failed, Stopped };
 WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& twin,
                        std::string_view text, std::size_t records, std::size_t length) {
     if (FileOps::ShouldFail(FileOp::Create, twin)) return WriteOutcome::Failed;
-    platform::UniqueFd out(OpenForWriting(twin));
+    platform::UniqueFd out(platform::OpenFd(twin, O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!out.ok()) return WriteOutcome::Failed;
 
     // Blocks of whole stored records.
@@ -149,14 +120,14 @@ bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
     if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
         return false;
     if (FileOps::ShouldFail(FileOp::Read, resultFile)) return false;
-    platform::UniqueFd in(OpenForReading(resultFile));
+    platform::UniqueFd in(platform::OpenFd(resultFile, O_RDONLY));
     if (!in.ok()) return false;
     // Only the whole records are read, into a buffer that has room for the new one.
     const std::size_t whole = records * storedLength;
     std::string bytes;
     bytes.reserve(whole + record.size() + 2);
     bytes.resize(whole);
-    if (!ReadFully(in.get(), bytes.data(), whole)) return false;
+    if (!platform::ReadExactlyFromFd(in.get(), bytes.data(), whole)) return false;
     bytes += record;
     bytes += kLineEnd;
     return FileOps::WriteWhole(twin, bytes);
@@ -247,7 +218,7 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
 void FlushResultFileRenames() noexcept {
     if (!g_renamesToFlush.exchange(false)) return;
     try {
-        FileOps::FlushFolderOf(DataPath(ResultFileName(Game::Loto6)));
+        FileOps::FlushFolderOf(DataPath(ResultFileName(Game::Loto6)));  // names the folder
     } catch (...) {
         // Out of memory for the path: the files are in place, only the renames may not last.
     }
@@ -257,7 +228,7 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     SharedState& shared = Shared();
     const std::string path = DataPath(ResultFileName(game));
     if (FileOps::ShouldFail(FileOp::Read, path)) throw std::runtime_error("cannot read " + path);
-    platform::UniqueFd in(OpenForReading(path));
+    platform::UniqueFd in(platform::OpenFd(path, O_RDONLY));
     if (!in.ok()) throw std::runtime_error("cannot open " + path);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) throw std::runtime_error("cannot read " + path);
@@ -267,12 +238,6 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     const auto count = static_cast<std::size_t>(st.st_size) / stored;
     const std::size_t fields = RecordFields(game).size();
     shared.drawCount[Index(game)].store(static_cast<int>(count));
-    std::int32_t* rows = shared.drawTables[Index(game)].Reshape(count, fields);
-
-    // Rows that a termination request or a failed read leaves unread hold zeros of the game's
-    // width, so that a reader never meets a row shorter than the layout.
-    std::size_t done = 0;
-    auto clearUnread = [&] { std::fill(rows, rows + (count - done) * fields, 0); };
     // Whole records in a buffer that stays in the processor's cache. It comes from the heap,
     // whose memory the process mostly holds already, where a worker's fresh stack would first
     // have to be mapped page by page.
@@ -280,9 +245,15 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     const std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
     char* const chunk = buffer.get();
     const std::size_t chunkRecords = kChunkBytes / stored;
+    std::int32_t* rows = shared.drawTables[Index(game)].Reshape(count, fields);
+
+    // Rows that a termination request or a failed read leaves unread hold zeros of the game's
+    // width, so that a reader never meets a row shorter than the layout.
+    std::size_t done = 0;
+    auto clearUnread = [&] { std::fill(rows, rows + (count - done) * fields, 0); };
     while (done < count && !StopRequested(thread)) {
         const std::size_t take = std::min(chunkRecords, count - done);
-        if (!ReadFully(in.get(), chunk, take * stored)) {
+        if (!platform::ReadExactlyFromFd(in.get(), chunk, take * stored)) {
             clearUnread();
             throw std::runtime_error("cannot read " + path);
         }
