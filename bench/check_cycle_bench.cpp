@@ -1,19 +1,25 @@
-// What one whole network check cycle costs beside the floor of fetching the same files with
-// plain libcurl, and what a resident pallimo holds in memory once all four DrawTables are
-// loaded. The cycle runs against the loopback maker servers with a recording host, every game
-// behind so that all four FullResultFiles are fetched, replaced and reloaded.
+// What one whole network check cycle costs beside its floor, and what a resident pallimo holds
+// in memory once all four DrawTables are loaded. The cycle runs against the loopback maker
+// servers and the bank's site with a recording host; the floor makes the same requests with
+// bare libcurl (a fresh handle each) and writes the same four ResultFiles durably (write, fsync,
+// rename). Cycles and floors run in turn; medians are reported, with the fsyncs of each.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include "bench/bench_timing.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,17 +29,44 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/tests/recording_host.h"
 #include "platform/http.h"
+#include "testing/servers/bank_site.h"
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
 
 namespace {
 using namespace tivoran;
-using Clock = std::chrono::steady_clock;
 using testing::MakerGame;
 using testing::MakerSite;
 
-double MicrosPerRun(const std::function<void()>& op) {
-    return bench::MicrosPerRun(op, std::chrono::milliseconds(60));
+// Flushes of file data to disk made by this process, counted by the two entry points below,
+// which stand in for the C library's (they make the same system calls).
+std::atomic<long> g_fsyncs{0};
+// And the microseconds they took.
+std::atomic<long> g_fsyncUs{0};
+
+int CountedFlush(long number, int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = ::syscall(number, fd);
+    g_fsyncUs.fetch_add(static_cast<long>(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count()));
+    g_fsyncs.fetch_add(1);
+    return static_cast<int>(result);
+}
+
+// Page faults of this process so far (minor ones: memory touched for the first time).
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Writes everything waiting in the page cache of the folder's file system to disk.
+void SyncDisk(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
 }
 
 // VmRSS of this process in kB, 0 when it cannot be read.
@@ -75,7 +108,7 @@ std::int64_t FetchAll(const std::vector<std::string>& urls, std::string& body) {
 struct ResidentFigures {
     long beforeKb = 0, afterKb = 0;
     int draws = 0;
-    std::int64_t tableBytes = 0;  // what the rows themselves take, vector headers included
+    std::int64_t tableBytes = 0;  // the tables' storage, spare room included
 };
 
 bool residentTaken = false;
@@ -93,9 +126,7 @@ const ResidentFigures& Resident() {
         for (Game game : kAllGames) {
             const DrawTable& table = Shared().drawTables[Index(game)];
             f.draws += static_cast<int>(table.size());
-            f.tableBytes += static_cast<std::int64_t>(table.capacity() * sizeof(DrawRecord));
-            for (const DrawRecord& row : table)
-                f.tableBytes += static_cast<std::int64_t>(row.capacity() * sizeof(row[0]));
+            f.tableBytes += static_cast<std::int64_t>(table.CapacityBytes());
         }
         return f;
     }();
@@ -116,20 +147,56 @@ BENCHMARK(BM_ResidentTablesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 // --- one whole network cycle ---
 
+// What one timed run cost, and the medians of many.
+struct RunCost {
+    double us = 0, fsyncs = 0, fsyncUs = 0, faults = 0;  // faults: of the whole process
+};
+RunCost Measure(const std::function<void()>& op) {
+    const long fsyncsBefore = g_fsyncs.load(), fsyncUsBefore = g_fsyncUs.load();
+    const long faultsBefore = PageFaults();
+    RunCost cost;
+    cost.us = bench::MicrosOf(op);
+    cost.faults = static_cast<double>(PageFaults() - faultsBefore);
+    cost.fsyncs = static_cast<double>(g_fsyncs.load() - fsyncsBefore);
+    cost.fsyncUs = static_cast<double>(g_fsyncUs.load() - fsyncUsBefore);
+    return cost;
+}
+RunCost MedianCost(const std::vector<RunCost>& runs) {
+    auto median = [&](double RunCost::*field) {
+        std::vector<double> values;
+        for (const RunCost& run : runs) values.push_back(run.*field);
+        return bench::Median(values);
+    };
+    return {median(&RunCost::us), median(&RunCost::fsyncs), median(&RunCost::fsyncUs),
+            median(&RunCost::faults)};
+}
+
 struct CycleFigures {
-    double cycleUs = 0, floorUs = 0, sameRequestsFloorUs = 0;
+    RunCost cycle, floor, sameWritesFloor;
+    double ratio = 0, sameWritesRatio = 0;  // medians of each round's ratio
+    int requests = 0, rounds = 0;
 };
 CycleFigures lastCycle;
 
-// A resident pallimo whose local ResultFiles are all empty, with the loopback site and a
-// recording host in place of the window.
+// A resident pallimo one step behind both sites: its local ResultFiles and DrawTables hold all
+// but the newest two draws, the maker's FullResultFiles all but the newest one, and the bank's
+// pages the newest. A cycle fetches the URL table, LatestInfo and the four FullResultFiles,
+// replaces the four ResultFiles, appends the newest draw of each from the bank's pages (four
+// entry pages, four result pages) and reloads the four tables, each two draws larger.
 class CycleBench {
   public:
     CycleBench() {
+        site_.SetBankEntryPages(bank_.EntryUrls());
+        for (Game game : kAllGames) site_.SetDrawsBehind(MakerGame(Index(game)), 1);
         const std::string conf = confDir_.dir() + "tivoran.conf";
         testing::WriteMakerConf(conf, site_);
         setenv("TIVORAN_CONF", conf.c_str(), 1);
         SetHost(&host_);
+        for (Game game : kAllGames) {
+            std::string& bytes = before_[Index(game)];
+            for (int i = 0; i < Total(game) - 2; ++i)
+                bytes += site_.Record(MakerGame(Index(game)), i) + "\r\n";
+        }
     }
     ~CycleBench() {
         SetHost(nullptr);
@@ -138,7 +205,10 @@ class CycleBench {
     CycleBench(const CycleBench&) = delete;
     CycleBench& operator=(const CycleBench&) = delete;
 
-    // Everything behind and the URL table unknown, as at the first network cycle of a run.
+    int Total(Game game) const { return bank_.TotalDraws(MakerGame(Index(game))); }
+
+    // The state after the last cycle, the tables loaded untimed; the disk is synced so that no
+    // write of the preparation is paid for by the cycle's flushes.
     void Prepare() {
         ResetSharedState();
         SharedState& shared = Shared();
@@ -151,125 +221,200 @@ class CycleBench {
         shared.settings.snd = true;
         shared.settings.setWav("ding.wav");
         for (Game game : kAllGames) {
-            testing::WriteFileBytes(data_.dir() + ResultFileName(game), "");
-            shared.drawCount[Index(game)] = 0;
+            testing::WriteFileBytes(data_.dir() + ResultFileName(game), before_[Index(game)]);
+            ReloadDrawTable(nullptr, game);
         }
-        shared.forceUpdate = true;
         shared.urlTableLoaded = false;
         host_.Clear();
-        site_.mirror().ClearRequests();
-        site_.main().ClearRequests();
+        for (auto* server : Servers()) server->ClearRequests();
+        SyncDisk(data_.dir());
     }
 
-    // Returns the moment the reloads began (the first grid hidden), or the end if none did.
-    Clock::time_point RunCycle() {
-        std::optional<Clock::time_point> reloadStart;
-        host_.onCall = [&](const testing::HostCall& call) {
-            if (!reloadStart && call.method == "SetGridVisible") reloadStart = Clock::now();
-        };
+    void RunCycle() {
         Shared().checkRunning = true;
         CheckThread thread(true);
         Shared().checkThreadInstance = &thread;
         thread.Resume();
         thread.WaitFor();
-        host_.onCall = nullptr;
-        return reloadStart.value_or(Clock::now());
     }
 
-    // Empty when the cycle did what it should: all four games fetched and reloaded in full.
-    std::string Fault() {
+    // Empty when the cycle did what it should: every game brought up to its newest draw.
+    std::string Fault() const {
         for (Game game : kAllGames) {
-            const int total = site_.TotalDraws(MakerGame(Index(game)));
+            const int total = Total(game);
             if (!Shared().updated[Index(game)] || Shared().drawCount[Index(game)] != total ||
-                Shared().drawTables[Index(game)].size() != static_cast<std::size_t>(total))
+                Shared().drawTables[Index(game)].size() != static_cast<std::size_t>(total) ||
+                testing::ReadFileBytes(data_.dir() + ResultFileName(game)) != Final(game))
                 return std::string(GameName(game)) + " not brought up to date";
         }
         if (Shared().checkRunning) return "the cycle did not end";
         return {};
     }
 
-    // The URL-table reply, LatestInfo and the four FullResultFiles, where the cycle takes them.
-    std::vector<std::string> FloorUrls() const {
-        auto& mirror = site_.mirror();
-        std::vector<std::string> urls = {mirror.Url(site_.MirrorScriptRoute()),
-                                         mirror.Url(MakerSite::LatestInfoRoute())};
-        for (int g = 0; g < 4; ++g)
-            urls.push_back(mirror.Url(MakerSite::FullFileRoute(MakerGame(g), true)));
-        return urls;
-    }
-
-    // Every request the last cycle made, on either server.
-    std::vector<std::string> RequestedUrls() const {
+    // Every request the last cycle made, on any server.
+    std::vector<std::string> RequestedUrls() {
         std::vector<std::string> urls;
-        for (const auto* server : {&site_.mirror(), &site_.main()})
+        for (const auto* server : Servers())
             for (const auto& request : server->Requests())
                 urls.push_back(server->Url(request.target));
         return urls;
     }
 
+    // The ResultFile as a cycle leaves it: the whole history.
+    std::string Final(Game game) const {
+        return testing::ReadFileBytes(testing::DataPath(ResultFileName(game)));
+    }
+
   private:
+    std::array<testing::LoopbackServer*, 3> Servers() {
+        return {&site_.mirror(), &site_.main(), &bank_.server()};
+    }
+
     testing::TempDir data_, confDir_;
     MakerSite site_;
+    testing::BankSite bank_;
     testing::RecordingHost host_;
+    std::array<std::string, 4> before_;
+};
+
+// The floor: the cycle's requests over bare libcurl, then the four ResultFiles written durably
+// the plain way (write, fsync, rename over the old file) into a folder of the same disk.
+// With `cycleWrites` it does the disk work of the cycle instead: each file written so twice
+// (the maker's file, then with the bank's draw), the folder flushed after each four.
+class CycleFloor {
+  public:
+    CycleFloor(std::vector<std::string> urls, const CycleBench& cycle, bool cycleWrites)
+        : urls_(std::move(urls)), cycleWrites_(cycleWrites) {
+        for (Game game : kAllGames) files_[Index(game)] = cycle.Final(game);
+    }
+
+    void Prepare() {
+        for (Game game : kAllGames) testing::WriteFileBytes(Path(game), "");
+        SyncDisk(dir_.dir());
+    }
+
+    // False when a request or a write failed.
+    bool Run() {
+        if (FetchAll(urls_, body_) < 0) return false;
+        if (!WriteAll()) return false;
+        return !cycleWrites_ || (FlushFolder() && WriteAll() && FlushFolder());
+    }
+
+  private:
+    std::string Path(Game game) const { return dir_.dir() + ResultFileName(game); }
+
+    bool WriteAll() {
+        for (Game game : kAllGames) {
+            const std::string twin = dir_.dir() + TwinFileName(game);
+            const std::string& bytes = files_[Index(game)];
+            const int fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) return false;
+            const bool written =
+                ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                ::fsync(fd) == 0;
+            if (::close(fd) != 0 || !written || ::rename(twin.c_str(), Path(game).c_str()) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool FlushFolder() {
+        const int fd = ::open(dir_.dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        return flushed;
+    }
+
+    std::vector<std::string> urls_;
+    bool cycleWrites_;
+    std::array<std::string, 4> files_;
+    std::string body_;
+    testing::TempDir dir_;
 };
 
 void BM_CheckCycle(benchmark::State& state) {
-    CycleBench bench;
+    CycleBench cycle;
 
     // One cycle untimed: it shows what the cycle asks for, and warms the servers and files.
-    bench.Prepare();
-    bench.RunCycle();
-    if (const std::string fault = bench.Fault(); !fault.empty()) {
+    cycle.Prepare();
+    cycle.RunCycle();
+    if (const std::string fault = cycle.Fault(); !fault.empty()) {
         state.SkipWithError(fault.c_str());
         return;
     }
-    const std::vector<std::string> floorUrls = bench.FloorUrls();
-    const std::vector<std::string> cycleUrls = bench.RequestedUrls();
-
-    std::string body;
-    const std::int64_t floorBytes = FetchAll(floorUrls, body);
-    if (floorBytes < 0 || FetchAll(cycleUrls, body) < 0) {
-        // The cycle's own requests include pages the servers answer with an error; libcurl
-        // without FAILONERROR still fetches them, so a failure here is a real one.
-        state.SkipWithError("the floor could not fetch the files");
+    const std::vector<std::string> urls = cycle.RequestedUrls();
+    CycleFloor floor(urls, cycle, false), sameWritesFloor(urls, cycle, true);
+    floor.Prepare();
+    sameWritesFloor.Prepare();
+    if (!floor.Run() || !sameWritesFloor.Run()) {
+        state.SkipWithError("the floor could not fetch or write the files");
         return;
     }
-    const double floorUs = MicrosPerRun([&] { FetchAll(floorUrls, body); });
-    const double sameRequestsUs = MicrosPerRun([&] { FetchAll(cycleUrls, body); });
 
-    double totalUs = 0, networkUs = 0;
+    // Round by round the three in turn, the order rotated, so that a drifting machine moves all
+    // alike; each run after its own untimed preparation.
+    std::vector<RunCost> cycles, floors, sameWritesFloors;
+    bool failed = false;
     for (auto _ : state) {
-        bench.Prepare();
-        const auto start = Clock::now();
-        const auto reloadStart = bench.RunCycle();
-        const auto end = Clock::now();
-        const double us = std::chrono::duration<double, std::micro>(end - start).count();
-        state.SetIterationTime(us / 1e6);
-        totalUs += us;
-        networkUs += std::chrono::duration<double, std::micro>(reloadStart - start).count();
-        if (const std::string fault = bench.Fault(); !fault.empty()) {
-            state.SkipWithError(fault.c_str());
-            return;
+        const auto rounds = static_cast<int>(state.range(0));
+        for (int round = 0; round < rounds; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                switch ((round + k) % 3) {
+                    case 0:
+                        cycle.Prepare();
+                        cycles.push_back(Measure([&] { cycle.RunCycle(); }));
+                        break;
+                    case 1:
+                        floor.Prepare();
+                        floors.push_back(Measure([&] { failed = !floor.Run() || failed; }));
+                        break;
+                    default:
+                        sameWritesFloor.Prepare();
+                        sameWritesFloors.push_back(
+                            Measure([&] { failed = !sameWritesFloor.Run() || failed; }));
+                        break;
+                }
+            }
         }
+        state.SetIterationTime(MedianCost(cycles).us / 1e6);
     }
-    const double cycleUs = totalUs / static_cast<double>(state.iterations());
-    state.counters["us_per_op"] = cycleUs;
-    // Start, URL table, LatestInfo, downloads and replacements, bank pages; then the reloads
-    // and the announcement.
-    state.counters["network_us"] = networkUs / static_cast<double>(state.iterations());
-    state.counters["reload_us"] = cycleUs - networkUs / static_cast<double>(state.iterations());
-    state.counters["floor_us"] = floorUs;
-    state.counters["x_floor"] = cycleUs / floorUs;
-    // The cycle also asks for the bank's entry pages; this floor fetches every request it made.
-    state.counters["requests"] = static_cast<double>(cycleUrls.size());
-    state.counters["same_requests_floor_us"] = sameRequestsUs;
-    state.counters["x_same_requests_floor"] = cycleUs / sameRequestsUs;
-    state.SetBytesProcessed(state.iterations() * floorBytes);
-    lastCycle = {cycleUs, floorUs, sameRequestsUs};
+    if (const std::string fault = cycle.Fault(); !fault.empty() || failed) {
+        state.SkipWithError(failed ? "the floor failed" : fault.c_str());
+        return;
+    }
+    auto ratio = [&](const std::vector<RunCost>& of) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < cycles.size() && i < of.size(); ++i)
+            ratios.push_back(cycles[i].us / of[i].us);
+        return bench::Median(ratios);
+    };
+    lastCycle = {MedianCost(cycles),
+                 MedianCost(floors),
+                 MedianCost(sameWritesFloors),
+                 ratio(floors),
+                 ratio(sameWritesFloors),
+                 static_cast<int>(urls.size()),
+                 static_cast<int>(cycles.size())};
+    state.counters["us_per_op"] = lastCycle.cycle.us;
+    state.counters["floor_us"] = lastCycle.floor.us;
+    state.counters["x_floor"] = lastCycle.ratio;
+    state.counters["fsyncs"] = lastCycle.cycle.fsyncs;
+    state.counters["floor_fsyncs"] = lastCycle.floor.fsyncs;
+    state.counters["same_writes_floor_us"] = lastCycle.sameWritesFloor.us;
+    state.counters["x_same_writes_floor"] = lastCycle.sameWritesRatio;
+    state.counters["requests"] = lastCycle.requests;
 }
-BENCHMARK(BM_CheckCycle)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One iteration of that many rounds.
+BENCHMARK(BM_CheckCycle)->Arg(21)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+extern "C" int fsync(int fd) {
+    return CountedFlush(SYS_fsync, fd);
+}
+extern "C" int fdatasync(int fd) {
+    return CountedFlush(SYS_fdatasync, fd);
+}
 
 int main(int argc, char** argv) {
     tivoran::testing::UsePrivateProfileForProcess();
@@ -285,10 +430,21 @@ int main(int argc, char** argv) {
                     memory.draws, memory.beforeKb, memory.afterKb, memory.afterKb - memory.beforeKb,
                     static_cast<double>(memory.tableBytes) / 1024.0);
     }
-    if (lastCycle.floorUs > 0)
+    if (lastCycle.floor.us > 0) {
+        const CycleFigures& c = lastCycle;
+        auto print = [](const char* what, const RunCost& cost) {
+            std::printf("%-44s %6.0f us, %2.0f fsyncs taking %5.0f us, %3.0f page faults\n", what,
+                        cost.us, cost.fsyncs, cost.fsyncUs, cost.faults);
+        };
+        std::printf("medians of %d rounds, %d requests each:\n", c.rounds, c.requests);
+        print("check cycle", c.cycle);
+        print("floor: requests + 4 durable writes", c.floor);
+        print("floor with the cycle's disk work (8 + 2)", c.sameWritesFloor);
         std::printf(
-            "check cycle: %.0f us, floor %.0f us (x%.2f), same-requests floor %.0f us (x%.2f)\n",
-            lastCycle.cycleUs, lastCycle.floorUs, lastCycle.cycleUs / lastCycle.floorUs,
-            lastCycle.sameRequestsFloorUs, lastCycle.cycleUs / lastCycle.sameRequestsFloorUs);
+            "cycle / floor x%.2f (less the time in fsync x%.2f); cycle / floor with its "
+            "disk work x%.2f\n",
+            c.ratio, (c.cycle.us - c.cycle.fsyncUs) / (c.floor.us - c.floor.fsyncUs),
+            c.sameWritesRatio);
+    }
     return 0;
 }

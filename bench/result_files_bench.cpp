@@ -1,11 +1,16 @@
 // What ReloadDrawTable and the text helpers cost beside the floor of just reading the same
-// bytes. Each benchmark reports us_per_op, floor_us and x_floor (how many floors one run costs).
+// bytes. Each benchmark reports us_per_op, floor_us and x_floor (how many floors one run costs);
+// the reloads report medians of runs interleaved with their floor.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "bench/bench_timing.h"
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -16,6 +21,7 @@
 #include "pallimo/check/text_helpers.h"
 #include "platform/cp932.h"
 #include "platform/file_ops.h"
+#include "testing/test_profile.h"
 
 namespace {
 using namespace tivoran;
@@ -44,35 +50,67 @@ std::string ReadFile(const std::string& path) {
     return bytes;
 }
 
-// The floor: open the file and read its bytes into a buffer that is kept between runs.
-void ReadInto(const std::string& path, std::string& buffer) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    buffer.resize(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    benchmark::DoNotOptimize(buffer.data());
-}
-
 std::int64_t SumBytes(const std::string& text) {
     return std::accumulate(text.begin(), text.end(), std::int64_t{0}, [](std::int64_t a, char c) {
         return a + static_cast<unsigned char>(c);
     });
 }
 
-// --- ReloadDrawTable of the real histories ---
+// --- ReloadDrawTable of the real histories, one draw more than the table held ---
 
+// The floor of a reload: open the file, take its size, read its bytes into a buffer that is kept
+// between runs, close it.
+void ReadWithPosix(const std::string& path, std::string& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+    buffer.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (n <= 0) std::abort();
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// What a cycle's reload meets: the table holds the draws of the last cycle and the file one
+// more. Each round loads the shorter history untimed, then times the reload of the whole one
+// and, in turn, the floor of reading the whole file.
 void BM_ReloadDrawTable(benchmark::State& state) {
     const Game game = kAllGames[static_cast<std::size_t>(state.range(0))];
-    Shared().dataDir = std::string(TIVORAN_DATA_DIR) + "/";
-    const std::string path = Shared().dataDir + ResultFileName(game);
+    const std::string history =
+        ReadFile(std::string(TIVORAN_DATA_DIR) + "/" + ResultFileName(game));
+    const std::size_t stored = static_cast<std::size_t>(StoredRecordLength(game));
+    testing::TempDir before, after;
+    testing::WriteFileBytes(before.path() / ResultFileName(game),
+                            history.substr(0, history.size() - stored));
+    testing::WriteFileBytes(after.path() / ResultFileName(game), history);
+    const std::string path = after.dir() + ResultFileName(game);
     state.SetLabel(GameName(game));
-    RunAgainstFloor(
-        state, [&] { ReloadDrawTable(nullptr, game); },
-        [&, buffer = std::string()]() mutable { ReadInto(path, buffer); });
+
+    bench::PairedTimes times;
+    std::string buffer;
+    for (auto _ : state) {
+        times = bench::TimeInTurn(
+            301,
+            [&] {
+                Shared().dataDir = before.dir();
+                ReloadDrawTable(nullptr, game);
+                Shared().dataDir = after.dir();
+            },
+            [&] { ReloadDrawTable(nullptr, game); }, {}, [&] { ReadWithPosix(path, buffer); });
+    }
+    state.counters["us_per_op"] = times.OpMedian();
+    state.counters["floor_us"] = times.FloorMedian();
+    state.counters["x_floor"] = times.RatioMedian();
     state.counters["draws"] = Shared().drawCount[Index(game)].load();
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ReadFile(path).size()));
+    std::printf("reload %-9s %5d draws: %7.1f us, floor %6.1f us, x%.2f\n", GameName(game),
+                Shared().drawCount[Index(game)].load(), times.OpMedian(), times.FloorMedian(),
+                times.RatioMedian());
 }
-BENCHMARK(BM_ReloadDrawTable)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReloadDrawTable)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 // --- text helpers on a bank-like page of about 60 KB ---
 

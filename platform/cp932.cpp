@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 
 namespace tivoran::platform {
 namespace {
@@ -101,12 +103,27 @@ std::size_t IncompleteUtf8Tail(std::string_view in) {
 std::size_t Utf8ToCp932Into(std::string_view in, std::string& out, bool final) {
     const std::size_t keep = final ? 0 : IncompleteUtf8Tail(in);
     in.remove_suffix(keep);
-    Converter conv("CP932", "UTF-8");
+    // ASCII is the same in both and is copied as it is; iconv (opened only when needed) takes
+    // the runs between, which begin and end on whole characters.
+    std::optional<Converter> conv;
+    auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     while (!in.empty()) {
-        // Incomplete can only mean a malformed tail here: a cut-off one was held back above.
-        if (conv.Run(in, out) == Converter::Stop::Done) break;
-        out += kCp932Replacement;
-        in.remove_prefix(RefusedUtf8Length(in));
+        const auto ascii =
+            static_cast<std::size_t>(std::find_if_not(in.begin(), in.end(), isAscii) - in.begin());
+        out.append(in.substr(0, ascii));
+        in.remove_prefix(ascii);
+        if (in.empty()) break;
+        const auto others =
+            static_cast<std::size_t>(std::find_if(in.begin(), in.end(), isAscii) - in.begin());
+        std::string_view run = in.substr(0, others);
+        in.remove_prefix(others);
+        if (!conv) conv.emplace("CP932", "UTF-8");
+        while (!run.empty()) {
+            // Incomplete can only mean a malformed tail here: a cut-off one was held back above.
+            if (conv->Run(run, out) == Converter::Stop::Done) break;
+            out += kCp932Replacement;
+            run.remove_prefix(RefusedUtf8Length(run));
+        }
     }
     return keep;
 }

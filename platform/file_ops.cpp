@@ -100,6 +100,21 @@ bool WriteAllToFd(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+bool ReadExactlyFromFd(int fd, char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int OpenFd(const std::string& path, int flags, unsigned mode) {
+    return OpenRetrying(path.c_str(), flags, static_cast<mode_t>(mode));
+}
+
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
     struct stat st {};
@@ -185,6 +200,10 @@ bool FileOps::FlushToDisk(const std::string& path) {
         Fd file(OpenRetrying(path.c_str(), O_RDONLY));
         if (!file.ok() || ::fsync(file.get()) != 0) return false;
     }
+    return SyncFolder(path);
+}
+
+bool FileOps::FlushFolderOf(const std::string& path) {
     return SyncFolder(path);
 }
 

@@ -13,6 +13,11 @@ enum class FileOp { Exists, Size, Delete, Copy, Rename, Create, Write, Read, Flu
 
 // Writes all of `data` to an open file, going on after interruptions. False on failure.
 bool WriteAllToFd(int fd, const char* data, std::size_t size);
+// Reads exactly `size` bytes from an open file, going on after interruptions; false on an error
+// or when the file ends first.
+bool ReadExactlyFromFd(int fd, char* data, std::size_t size);
+// open(2) with O_CLOEXEC, tried again when interrupted; -1 on failure.
+int OpenFd(const std::string& path, int flags, unsigned mode = 0);
 
 class FileOps {
   public:
@@ -37,6 +42,9 @@ class FileOps {
     static bool ReadWhole(const std::string& path, std::string& bytes);
     // Flushes a file's data to disk (fsync) and, for a rename to last, its folder too.
     static bool FlushToDisk(const std::string& path);
+    // Flushes only the folder that holds `path`: renames into it last. One flush serves every
+    // rename made into the folder before it.
+    static bool FlushFolderOf(const std::string& path);
 
     // Test seam: from now on `op` on exactly `path` fails. ClearFailures() undoes every FailOn.
     static void FailOn(FileOp op, const std::string& path);

@@ -11,8 +11,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the transfer loop wakes to test the stop request and the receive time-out.
-constexpr int kPollMs = 20;
 constexpr long kMaxRedirects = 5;
 // Only web addresses: a server's redirect must never reach a local file or another protocol.
 constexpr const char* kWebProtocols = "http,https";
@@ -25,8 +23,10 @@ struct Transfer {
     bool stopped = false;
     bool tooLarge = false;
     bool callbackFailed = false;  // a callback threw: the body handed on is not whole
+    bool timedOut = false;        // the receive time-out ended an attempt
     std::size_t received = 0;
-    Clock::time_point lastActivity = Clock::now();
+    Clock::time_point attemptStart = Clock::now();
+    Clock::time_point lastActivity = attemptStart;
     // For HttpGetChecked: the reply's head, asked about before the first body byte.
     const std::function<bool(const HttpHead&)>* acceptHead = nullptr;
     CURL* easy = nullptr;
@@ -108,6 +108,23 @@ bool Connected(CURL* easy) {
            connectTime > 0;
 }
 
+// libcurl calls this often while bytes arrive and about once a second while none do: it ends
+// the transfer on a stop request and on the receive time-out. Until the connection stands the
+// connect time-out applies (libcurl's); from then on the receive time-out counts from the last
+// header or body byte.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->StopRequested()) return 1;
+    const auto now = Clock::now();
+    const auto timeout = std::chrono::milliseconds(t->options.timeoutMs);
+    if (now - t->attemptStart < timeout && !Connected(t->easy)) t->lastActivity = now;
+    if (now - t->lastActivity >= timeout) {
+        t->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
 void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, curl_slist* headers,
                 Transfer* transfer) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -125,6 +142,9 @@ void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, 
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
     switch (options.proxyMode) {
         case ProxyMode::Preconfigured:
             break;  // libcurl's own: the proxy environment variables
@@ -140,47 +160,15 @@ void SetOptions(CURL* easy, const std::string& url, const HttpOptions& options, 
 
 enum class Outcome { Done, ConnectFailed, Failed };
 
-// One attempt through a multi handle, so that the stop request and the receive time-out are
-// tested every few milliseconds even while the server sends nothing.
+// One attempt, bounded by what is left of the whole call's time.
 Outcome RunAttempt(CURL* easy, Transfer& transfer) {
-    CURLM* multi = curl_multi_init();
-    if (!multi) return Outcome::Failed;
-    curl_multi_add_handle(multi, easy);
-    const auto start = Clock::now();
-    const auto timeout = std::chrono::milliseconds(transfer.options.timeoutMs);
-    transfer.lastActivity = start;
-    CURLcode code = CURLE_OK;
-    bool finished = false, timedOut = false;
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                code = msg->data.result;
-                finished = true;
-            }
-        }
-        if (finished || running == 0) break;
-        if (transfer.StopRequested()) break;
-        const auto now = Clock::now();
-        if (now >= transfer.deadline) {
-            timedOut = true;
-            break;
-        }
-        // Until the connection stands the connect time-out applies (libcurl's); from then on
-        // the receive time-out counts from the last header or body byte.
-        if (!Connected(easy) && now - start < timeout) transfer.lastActivity = now;
-        if (now - transfer.lastActivity >= timeout) {
-            timedOut = true;
-            break;
-        }
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
-    }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
-    if (transfer.stopped || timedOut) return Outcome::Failed;
-    if (!finished) return Outcome::Failed;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - Clock::now());
+    if (left.count() <= 0) return Outcome::Failed;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    transfer.attemptStart = transfer.lastActivity = Clock::now();
+    const CURLcode code = curl_easy_perform(easy);
+    if (transfer.stopped || transfer.timedOut) return Outcome::Failed;
     if (code == CURLE_COULDNT_CONNECT || (code == CURLE_OPERATION_TIMEDOUT && !Connected(easy)))
         return Outcome::ConnectFailed;
     return code == CURLE_OK ? Outcome::Done : Outcome::Failed;

@@ -39,10 +39,11 @@ struct HttpResult {
     bool Succeeded() const { return complete && status >= 200 && status < 300; }
 };
 
-// Fetches `url`. Before every chunk `shouldStop` is asked (may be empty); a true answer ends the
-// transfer and keeps what was delivered. onChunk receives the body in pieces of at most readSize
-// bytes. Never throws: an exception of either callback ends the transfer as incomplete.
-// curl_global_init must have run once (InitHttp).
+// Fetches `url`. Before every chunk `shouldStop` is asked (may be empty), and about once a second
+// while nothing arrives; a true answer ends the transfer and keeps what was delivered. A stall is
+// given up at the first of those looks after timeoutMs without a byte. onChunk receives the body
+// in pieces of at most readSize bytes. Never throws: an exception of either callback ends the
+// transfer as incomplete. curl_global_init must have run once (InitHttp).
 HttpResult HttpGet(const std::string& url, const HttpOptions& options,
                    const std::function<bool()>& shouldStop,
                    const std::function<void(const char* data, std::size_t size)>& onChunk);

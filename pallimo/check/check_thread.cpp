@@ -181,6 +181,7 @@ class Cycle {
         const TextDownloader download = [this](const std::string& url) {
             return DownloadText(&thread_, url, false);
         };
+        const ResultFileRenamesFlush flushAtEnd;
         for (Game game : kAllGames) {
             const int g = Index(game);
             // ForceUpdate is read per game: the check button may change it meanwhile.
@@ -202,6 +203,7 @@ class Cycle {
         static constexpr std::array<Updater, 4> kUpdaters = {
             UpdateLoto6FromBank, UpdateMiniLotoFromBank, UpdateNumbers4FromBank,
             UpdateNumbers3FromBank};
+        const ResultFileRenamesFlush flushAtEnd;
         for (Game game : kAllGames) {
             if (kUpdaters[Index(game)](&thread_)) Shared().updated[Index(game)].store(true);
             if (!GoOn()) return false;

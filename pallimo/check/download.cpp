@@ -1,5 +1,6 @@
 #include "pallimo/check/download.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,10 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 #include "platform/thread.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tivoran {
 namespace {
@@ -24,26 +29,62 @@ bool IsTerminated(const platform::WorkerThread* thread) {
     return thread != nullptr && thread->Terminated();
 }
 
-// Removes every `c` from the first on; once the thread is told to terminate the rest stays as
-// it is, line breaks included.
-void RemoveEvery(std::string& text, char c, const platform::WorkerThread* thread) {
-    std::size_t kept = 0;
-    bool stopped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == c && !stopped) {
-            if (!IsTerminated(thread)) continue;
-            stopped = true;
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Removes every CR and LF in one pass; once the thread is told to terminate the rest stays as
+// it is, line breaks included. Sixteen bytes are looked at a time where the processor can.
+void RemoveLineBreaks(std::string& text, const platform::WorkerThread* thread) {
+    // Plain pointers: a store through the string's own would make every step read it again.
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t kept = 0, i = 0;
+    for (;;) {
+#ifdef __SSE2__
+        // Whole blocks without a line break are copied at once (kept <= i, so the copy only
+        // overwrites bytes already read); the bytes of a block before its first line break too.
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        while (i + 16 <= size) {
+            __m128i block;
+            std::memcpy(&block, data + i, sizeof block);
+            const int breaks = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+            if (breaks != 0) {
+                const auto before =
+                    static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(breaks)));
+                std::memmove(data + kept, data + i, before);
+                kept += before;
+                i += before;
+                break;
+            }
+            std::memcpy(data + kept, &block, sizeof block);
+            kept += 16;
+            i += 16;
         }
-        text[kept++] = text[i];
+#endif
+        while (i < size && !IsLineBreak(data[i])) data[kept++] = data[i++];
+        if (i == size) break;
+        if (IsTerminated(thread)) {
+            text.erase(kept, i - kept);  // the rest from i on stays
+            return;
+        }
+        ++i;
     }
     text.resize(kept);
+}
+
+// The program's name: worked out once, it never changes while the program runs.
+const std::string& AgentName() {
+    static const std::string agent = std::filesystem::path(platform::ProgramPath()).stem().string();
+    return agent;
 }
 
 }  // namespace
 
 platform::HttpOptions DownloadOptions() {
     platform::HttpOptions options;
-    options.agent = std::filesystem::path(platform::ProgramPath()).stem().string();
+    options.agent = AgentName();
     const RunningSettings& settings = Shared().settings;
     if (settings.ldf) {
         options.proxyMode = platform::ProxyMode::Preconfigured;
@@ -79,16 +120,25 @@ std::string DownloadText(const platform::WorkerThread* thread, const std::string
     if (url.empty()) return {};
     std::string text;
     platform::Utf8ToCp932Decoder decoder;
-    const platform::HttpResult result = platform::HttpGet(
-        url, DownloadOptions(), [thread] { return IsTerminated(thread); },
-        [&](const char* data, std::size_t size) {
-            // A zero byte ends what is taken of this piece.
-            const std::size_t length = strnlen(data, size);
-            if (fromUtf8)
-                text += decoder.Feed(std::string_view(data, length));
-            else
-                text.append(data, length);
-        });
+    const platform::HttpOptions options = DownloadOptions();
+    // Room for the whole body at once, when its length is known: the text never moves.
+    const auto reserve = [&](const platform::HttpHead& head) {
+        if (head.contentLength > 0)
+            text.reserve(std::min(static_cast<std::size_t>(head.contentLength), options.maxBytes));
+        return true;
+    };
+    const platform::HttpResult result =
+        platform::HttpGetChecked(
+            url, options, [thread] { return IsTerminated(thread); }, reserve,
+            [&](const char* data, std::size_t size) {
+                // A zero byte ends what is taken of this piece.
+                const std::size_t length = strnlen(data, size);
+                if (fromUtf8)
+                    text += decoder.Feed(std::string_view(data, length));
+                else
+                    text.append(data, length);
+            })
+            .result;
     if (!result.opened) return {};
     // Only a whole 2xx body is a download. A cut, stalled, oversized or error-page answer would
     // otherwise pass for a shorter file. A download the termination request cut short keeps
@@ -96,8 +146,7 @@ std::string DownloadText(const platform::WorkerThread* thread, const std::string
     const bool success = result.status >= 200 && result.status < 300;
     if (!success || (!result.complete && !IsTerminated(thread))) return {};
     if (fromUtf8) text += decoder.Finish();
-    RemoveEvery(text, '\r', thread);
-    RemoveEvery(text, '\n', thread);
+    RemoveLineBreaks(text, thread);
     return text;
 }
 

@@ -5,19 +5,10 @@
 namespace tivoran {
 namespace {
 
-const std::vector<RecordField> kLoto6Fields = {
-    {1, 4},  {5, 2},   {7, 2},  {9, 2},  {11, 2}, {13, 2}, {15, 2},
-    {17, 2}, {19, 10}, {29, 9}, {38, 8}, {46, 6}, {52, 5},
-};
-const std::vector<RecordField> kMiniLotoFields = {
-    {1, 4}, {5, 2}, {7, 2}, {9, 2}, {11, 2}, {13, 2}, {15, 2}, {17, 8}, {25, 7}, {32, 5}, {37, 4},
-};
-const std::vector<RecordField> kNumbers4Fields = {
-    {1, 4}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 7}, {16, 6}, {22, 7}, {29, 6},
-};
-const std::vector<RecordField> kNumbers3Fields = {
-    {1, 4}, {5, 1}, {6, 1}, {7, 1}, {8, 6}, {14, 6}, {20, 6}, {26, 5}, {31, 5},
-};
+template <std::size_t N>
+std::vector<RecordField> AsVector(const RecordField (&fields)[N]) {
+    return {std::begin(fields), std::end(fields)};
+}
 
 }  // namespace
 
@@ -40,17 +31,21 @@ int StoredRecordLength(Game game) {
 }
 
 const std::vector<RecordField>& RecordFields(Game game) {
+    static const std::vector<RecordField> loto6 = AsVector(kLoto6Fields);
+    static const std::vector<RecordField> miniLoto = AsVector(kMiniLotoFields);
+    static const std::vector<RecordField> numbers4 = AsVector(kNumbers4Fields);
+    static const std::vector<RecordField> numbers3 = AsVector(kNumbers3Fields);
     switch (game) {
         case Game::Loto6:
-            return kLoto6Fields;
+            return loto6;
         case Game::MiniLoto:
-            return kMiniLotoFields;
+            return miniLoto;
         case Game::Numbers4:
-            return kNumbers4Fields;
+            return numbers4;
         case Game::Numbers3:
             break;
     }
-    return kNumbers3Fields;
+    return numbers3;
 }
 
 namespace {
@@ -76,12 +71,16 @@ std::string TwinFileName(Game game) {
     return std::string("tmp_") + FileStem(game) + ".pld";
 }
 
-void ParseResultRecord(Game game, std::string_view record, DrawRecord& row) {
+void ParseResultRecord(Game game, std::string_view record, std::int32_t* row) {
     const std::vector<RecordField>& fields = RecordFields(game);
     const std::string_view text = record.substr(0, static_cast<std::size_t>(RecordLength(game)));
-    row.resize(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i)
         row[i] = StrToIntDefView(SafeSubView(text, fields[i].position, fields[i].width), 0);
+}
+
+void ParseResultRecord(Game game, std::string_view record, DrawRecord& row) {
+    row.resize(RecordFields(game).size());
+    ParseResultRecord(game, record, row.data());
 }
 
 }  // namespace tivoran

@@ -1,19 +1,29 @@
 // A ResultFile is never missing or half written: every change writes the "tmp_" twin, flushes
 // it to disk and renames it over the ResultFile in one step. A failure or a termination request
-// at any point leaves the old file as it was and deletes the twin.
+// at any point leaves the old file as it was and deletes the twin. The data folder is flushed
+// once after the renames of a step (FlushResultFileRenames), not after each one.
 #include "pallimo/check/result_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <fstream>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "pallimo/check/check_host.h"
 #include "pallimo/check/record_layout.h"
+#include "pallimo/check/record_parser.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/text_helpers.h"
 #include "platform/file_ops.h"
 #include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace tivoran {
 using platform::FileOp;
@@ -42,44 +52,63 @@ void ShowNotice(int kind) {
 // "0000", as FormatFixed writes it); the sequence is compared the same way.
 bool IsDrawSequence(std::string_view text, std::size_t records, std::size_t length) {
     constexpr std::size_t kDrawFieldModulus = 10000;
+    auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0'); };
     for (std::size_t i = 0; i < records; ++i) {
-        const std::string_view record = text.substr(i * length, length);
-        for (char c : record)
-            if (c < '0' || c > '9') return false;
-        const auto expected = static_cast<long long>((i + 1) % kDrawFieldModulus);
-        if (StrToIntDefView(record.substr(0, 4), -1) != expected) return false;
+        const char* record = text.data() + i * length;
+        // Every byte looked at, without an early exit, so that the loop runs on whole words.
+        unsigned notDigits = 0;
+        for (std::size_t k = 0; k < length; ++k) notDigits |= digit(record[k]) > 9 ? 1u : 0u;
+        if (notDigits != 0) return false;
+        const std::size_t draw = digit(record[0]) * 1000 + digit(record[1]) * 100 +
+                                 digit(record[2]) * 10 + digit(record[3]);
+        if (draw != (i + 1) % kDrawFieldModulus) return false;
     }
+    return true;
+}
+
+// Whether the text holds a CR or an LF (the fast search of the C library, twice).
+bool HasLineBreak(std::string_view text) {
+    return std::memchr(text.data(), '\r', text.size()) != nullptr ||
+           std::memchr(text.data(), '\n', text.size()) != nullptr;
+}
+
+// A ResultFile was renamed since the data folder was last flushed.
+std::atomic<bool> g_renamesToFlush{false};
+
+bool RenameTwin(const std::string& twin, const std::string& resultFile) {
+    if (!FileOps::RenameOver(twin, resultFile)) return false;
+    g_renamesToFlush.store(true);
     return true;
 }
 
 enum class WriteOutcome { Written, Failed, Stopped };
 
-// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin.
+// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin and
+// flushes it to disk.
 WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& twin,
                        std::string_view text, std::size_t records, std::size_t length) {
     if (FileOps::ShouldFail(FileOp::Create, twin)) return WriteOutcome::Failed;
-    std::ofstream out(twin, std::ios::binary | std::ios::trunc);
-    if (!out) return WriteOutcome::Failed;
+    platform::UniqueFd out(platform::OpenFd(twin, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!out.ok()) return WriteOutcome::Failed;
 
-    constexpr std::size_t kBlockBytes = 64 * 1024;
-    std::string block;
-    block.reserve(kBlockBytes + length + 2);
-    auto writeBlock = [&] {
-        if (block.empty()) return true;
-        if (FileOps::ShouldFail(FileOp::Write, twin)) return false;
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        block.clear();
-        return static_cast<bool>(out);
-    };
-    for (std::size_t i = 0; i < records; ++i) {
+    // Blocks of whole stored records.
+    const std::size_t stored = length + 2;
+    const std::size_t blockRecords = std::max<std::size_t>(1, 64 * 1024 / stored);
+    std::string block(blockRecords * stored, '\0');
+    for (std::size_t i = 0; i < records;) {
         if (StopRequested(thread)) return WriteOutcome::Stopped;
-        block.append(text.substr(i * length, length));
-        block.append(kLineEnd);
-        if (block.size() >= kBlockBytes && !writeBlock()) return WriteOutcome::Failed;
+        const std::size_t take = std::min(blockRecords, records - i);
+        for (std::size_t k = 0; k < take; ++k, ++i) {
+            std::memcpy(block.data() + k * stored, text.data() + i * length, length);
+            std::memcpy(block.data() + k * stored + length, kLineEnd, 2);
+        }
+        if (FileOps::ShouldFail(FileOp::Write, twin) ||
+            !platform::WriteAllToFd(out.get(), block.data(), take * stored))
+            return WriteOutcome::Failed;
     }
-    if (!writeBlock()) return WriteOutcome::Failed;
-    out.close();
-    return out ? WriteOutcome::Written : WriteOutcome::Failed;
+    if (FileOps::ShouldFail(FileOp::Flush, twin) || ::fsync(out.get()) != 0)
+        return WriteOutcome::Failed;
+    return out.Close() ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 // Writes the twin as the first `records` stored records of the ResultFile followed by the new
@@ -90,11 +119,15 @@ bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
                          std::size_t records, std::size_t storedLength, const std::string& record) {
     if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
         return false;
-    std::string bytes;
-    if (!FileOps::ReadWhole(resultFile, bytes)) return false;
+    if (FileOps::ShouldFail(FileOp::Read, resultFile)) return false;
+    platform::UniqueFd in(platform::OpenFd(resultFile, O_RDONLY));
+    if (!in.ok()) return false;
+    // Only the whole records are read, into a buffer that has room for the new one.
     const std::size_t whole = records * storedLength;
-    if (bytes.size() < whole) return false;
+    std::string bytes;
+    bytes.reserve(whole + record.size() + 2);
     bytes.resize(whole);
+    if (!platform::ReadExactlyFromFd(in.get(), bytes.data(), whole)) return false;
     bytes += record;
     bytes += kLineEnd;
     return FileOps::WriteWhole(twin, bytes);
@@ -120,7 +153,7 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
         return false;
     }
     // Records may arrive with or without line breaks between them.
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    if (HasLineBreak(text)) std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
     if (text.empty()) return false;
 
     // A trailing part shorter than a record is ignored.
@@ -138,19 +171,16 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
     } catch (...) {
         outcome = WriteOutcome::Failed;
     }
-    if (outcome == WriteOutcome::Written && !FileOps::FlushToDisk(twin))
-        outcome = WriteOutcome::Failed;
     if (outcome == WriteOutcome::Stopped) {
         // A partial twin would lose draws: keep the old file.
         FileOps::Delete(twin);
         return false;
     }
-    if (outcome == WriteOutcome::Failed || !FileOps::RenameOver(twin, resultFile)) {
+    if (outcome == WriteOutcome::Failed || !RenameTwin(twin, resultFile)) {
         ShowNotice(kIncompleteBulkDataNotice);
         FileOps::Delete(twin);
         return false;
     }
-    FileOps::FlushToDisk(resultFile);  // makes the rename itself last; the file is in place
     return true;
 }
 
@@ -173,52 +203,64 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
     const int drawCount = Shared().drawCount[Index(game)].load();
     bool appended = false;
     try {
-        appended =
-            drawCount >= 0 &&
-            WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
-                                static_cast<std::size_t>(StoredRecordLength(game)), record) &&
-            FileOps::FlushToDisk(twin);
+        appended = drawCount >= 0 &&
+                   WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
+                                       static_cast<std::size_t>(StoredRecordLength(game)), record);
     } catch (...) {
         appended = false;
     }
     if (!appended) return fail(writeFailure);
-    if (!FileOps::RenameOver(twin, resultFile)) return fail(replaceFailure);
-    FileOps::FlushToDisk(resultFile);
+    if (!RenameTwin(twin, resultFile)) return fail(replaceFailure);
     ++Shared().drawCount[Index(game)];
     return true;
+}
+
+void FlushResultFileRenames() noexcept {
+    if (!g_renamesToFlush.exchange(false)) return;
+    try {
+        FileOps::FlushFolderOf(DataPath(ResultFileName(Game::Loto6)));  // names the folder
+    } catch (...) {
+        // Out of memory for the path: the files are in place, only the renames may not last.
+    }
 }
 
 void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     SharedState& shared = Shared();
     const std::string path = DataPath(ResultFileName(game));
     if (FileOps::ShouldFail(FileOp::Read, path)) throw std::runtime_error("cannot read " + path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) throw std::runtime_error("cannot read " + path);
+    platform::UniqueFd in(platform::OpenFd(path, O_RDONLY));
+    if (!in.ok()) throw std::runtime_error("cannot open " + path);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) throw std::runtime_error("cannot read " + path);
 
     // Only whole records count: a trailing partial record, or a last one without CR LF, not.
     const auto stored = static_cast<std::size_t>(StoredRecordLength(game));
-    const auto count = static_cast<std::size_t>(size) / stored;
+    const auto count = static_cast<std::size_t>(st.st_size) / stored;
+    const std::size_t fields = RecordFields(game).size();
     shared.drawCount[Index(game)].store(static_cast<int>(count));
-    DrawTable& table = shared.drawTables[Index(game)];
-    // Rows that a termination request leaves unread hold zeros of the game's width, so that
-    // a reader never meets a row shorter than the layout.
-    table.assign(count, DrawRecord(RecordFields(game).size(), 0));
+    // Whole records in a buffer that stays in the processor's cache. It comes from the heap,
+    // whose memory the process mostly holds already, where a worker's fresh stack would first
+    // have to be mapped page by page.
+    constexpr std::size_t kChunkBytes = 64 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
+    char* const chunk = buffer.get();
+    const std::size_t chunkRecords = kChunkBytes / stored;
+    std::int32_t* rows = shared.drawTables[Index(game)].Reshape(count, fields);
 
-    constexpr std::size_t kChunkRecords = 2048;
-    std::string chunk;
-    for (std::size_t done = 0; done < count && !StopRequested(thread);) {
-        const std::size_t take = std::min(kChunkRecords, count - done);
-        chunk.resize(take * stored);
-        if (!in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())))
+    // Rows that a termination request or a failed read leaves unread hold zeros of the game's
+    // width, so that a reader never meets a row shorter than the layout.
+    std::size_t done = 0;
+    auto clearUnread = [&] { std::fill(rows, rows + (count - done) * fields, 0); };
+    while (done < count && !StopRequested(thread)) {
+        const std::size_t take = std::min(chunkRecords, count - done);
+        if (!platform::ReadExactlyFromFd(in.get(), chunk, take * stored)) {
+            clearUnread();
             throw std::runtime_error("cannot read " + path);
-        for (std::size_t i = 0; i < take && !StopRequested(thread); ++i, ++done)
-            ParseResultRecord(game, std::string_view(chunk).substr(i * stored, stored),
-                              table[count - 1 - done]);
+        }
+        ParseStoredRecords(game, chunk, take, rows + (count - 1 - done) * fields);
+        done += take;
     }
+    clearUnread();
 }
 
 void TakeTableBusyWaiting(Game game, const SleepFunction& sleep) {

@@ -26,6 +26,19 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
 // by one. On failure returns false and sets *failureDetail to the detail the caller reports with
 // the game's page-error code.
 bool AppendResultRecord(Game game, const std::string& record, int* failureDetail);
+// Makes the renames of ResultFiles since the last call last on disk, with one flush of the data
+// folder (nothing when there were none). Each twin is on disk before its rename, so a ResultFile
+// is the old or the new one whenever the system stops; a step that replaces or appends calls
+// this once after its renames, through a ResultFileRenamesFlush.
+void FlushResultFileRenames() noexcept;
+class ResultFileRenamesFlush {
+  public:
+    ResultFileRenamesFlush() = default;
+    ~ResultFileRenamesFlush() { FlushResultFileRenames(); }
+    ResultFileRenamesFlush(const ResultFileRenamesFlush&) = delete;
+    ResultFileRenamesFlush& operator=(const ResultFileRenamesFlush&) = delete;
+};
+
 // Refills the game's DrawTable and DrawCount from its ResultFile; stops early when `thread` is
 // told to terminate. Throws std::runtime_error when the file cannot be opened or read.
 void ReloadDrawTable(const platform::WorkerThread* thread, Game game);

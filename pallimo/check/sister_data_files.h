@@ -35,7 +35,8 @@ char ClassMark(std::span<const std::int32_t> digits);
 
 // 60, 50, 39, 39 and 38 bytes, CR LF included.
 int SisterLineLength(const SisterDataFile& file);
-// One line for one DrawRecord: every field written with FormatFixed at its ResultRecord width.
+// One line for one row: every field written with FormatFixed at its ResultRecord width.
+std::string SisterDataLine(const SisterDataFile& file, DrawRow row);
 std::string SisterDataLine(const SisterDataFile& file, const DrawRecord& row);
 // The whole file: the table is newest first, the file oldest first.
 std::string SisterDataBytes(const SisterDataFile& file, const DrawTable& table);

@@ -61,7 +61,7 @@ bool ExportForSister(int sisterIndex) {
         FileOps::Delete(twin);
         return Fail(*file);
     }
-    FileOps::FlushToDisk(data);  // makes the rename itself last; the file is in place
+    FileOps::FlushFolderOf(data);  // the twin was flushed; this makes the rename last
     return true;
 }
 

@@ -45,11 +45,11 @@ int JoinedDigits(Game game) {
 }
 
 // A row shorter than its layout (never made by the reload) reads 0 in the missing places.
-std::int32_t ValueAt(const DrawRecord& row, std::size_t i) {
+std::int32_t ValueAt(DrawRow row, std::size_t i) {
     return i < row.size() ? row[i] : 0;
 }
 
-void AppendDrawLine(Game game, const DrawRecord& row, std::string& out) {
+void AppendDrawLine(Game game, DrawRow row, std::string& out) {
     const auto digits = static_cast<std::size_t>(JoinedDigits(game));
     const std::size_t values = RecordFields(game).size();
     for (std::size_t i = 0; i < values; ++i) {
@@ -88,7 +88,7 @@ std::string CsvExportBytes(Game game, const DrawTable& table) {
     std::string bytes = platform::Utf8ToCp932(text);
 
     bytes.reserve(bytes.size() + table.size() * (RecordFields(game).size() * 8 + 2));
-    for (auto row = table.rbegin(); row != table.rend(); ++row) AppendDrawLine(game, *row, bytes);
+    for (std::size_t row = table.size(); row-- > 0;) AppendDrawLine(game, table[row], bytes);
     return bytes;
 }
 

@@ -70,7 +70,7 @@ std::array<GridLayout, 4> MakeLayouts() {
 }
 
 // The element of `record`, when the record holds it.
-std::optional<std::int32_t> Element(const DrawRecord& record, int index) {
+std::optional<std::int32_t> Element(DrawRow record, int index) {
     if (index < 0 || static_cast<size_t>(index) >= record.size()) return std::nullopt;
     return record[static_cast<size_t>(index)];
 }
@@ -91,8 +91,8 @@ void PaintHeader(const GridLayout& layout, int col, const QRect& rect, QPainter&
     painter.drawText(rect, kCentred, layout.headers[static_cast<size_t>(col)]);
 }
 
-void PaintPicks(const GridLayout& layout, const DrawRecord& record, const QRect& rect,
-                QPainter& painter, const QPixmap& tiles, const TileRectArray& tileRects) {
+void PaintPicks(const GridLayout& layout, DrawRow record, const QRect& rect, QPainter& painter,
+                const QPixmap& tiles, const TileRectArray& tileRects) {
     int left = rect.left() + (layout.balls ? kBallInset : 0);
     const int step = layout.balls ? kBallStep : kTileSize;
     for (int i = 1; i <= layout.pickCount; ++i) {
@@ -167,7 +167,7 @@ void PaintResultCell(Game game, int col, int row, const QRect& rect, QPainter& p
         return;
     }
     if (row < 0 || static_cast<size_t>(row - 1) >= table.size()) return;
-    const DrawRecord& record = table[static_cast<size_t>(row - 1)];
+    const DrawRow record = table[static_cast<size_t>(row - 1)];
     if (col == 0) {
         if (const auto draw = Element(record, 0))
             painter.drawText(rect, kCentred, QString::number(*draw));

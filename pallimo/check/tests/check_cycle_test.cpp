@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -25,6 +30,29 @@
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
 #include "testing/wait_until.h"
+
+// The files and folders this process flushes to disk while a test records them: fsync and
+// fdatasync stand in for the C library's and make the same system calls.
+namespace {
+std::mutex g_flushLock;
+std::vector<std::string>* g_flushes = nullptr;
+
+void RecordFlush(int fd) {
+    std::lock_guard lock(g_flushLock);
+    if (g_flushes == nullptr) return;
+    std::error_code ec;
+    g_flushes->push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec));
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    RecordFlush(fd);
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+extern "C" int fdatasync(int fd) {
+    RecordFlush(fd);
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 namespace tivoran {
 namespace {
@@ -115,6 +143,18 @@ class CheckCycleTest : public ::testing::Test {
         thread.Resume();
         thread.WaitFor();
         host.onCall = nullptr;
+    }
+
+    // The maker's files one draw behind the real history, the bank's pages at its newest draw,
+    // the local files three behind: a check takes every game from both sites.
+    std::unique_ptr<testing::BankSite> BankAheadOfTheMaker() {
+        auto bank = std::make_unique<testing::BankSite>();
+        site.SetBankEntryPages(bank->EntryUrls());
+        for (Game game : kAllGames) {
+            site.SetDrawsBehind(MakerGame(Index(game)), 1);
+            Behind(game, 3);
+        }
+        return bank;
     }
 
     int EndSteps() const { return host.CountOf("SetCheckButtonImage"); }
@@ -717,12 +757,7 @@ TEST_F(CheckCycleTest, BankPageErrorsShowNothing) {
 // the full files and then the newest draw from the bank's pages, and every ResultFile equals the
 // real history.
 TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
-    testing::BankSite bank;
-    site.SetBankEntryPages(bank.EntryUrls());
-    for (Game game : kAllGames) {
-        site.SetDrawsBehind(MakerGame(Index(game)), 1);
-        Behind(game, 3);
-    }
+    const auto bank = BankAheadOfTheMaker();
 
     RunCycle();
 
@@ -735,6 +770,33 @@ TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
                   real.size() / static_cast<std::size_t>(StoredRecordLength(game)));
     }
     EXPECT_FALSE(Shared().checkRunning);
+}
+
+// Crash safety with as few flushes as it needs: each twin reaches the disk before it is renamed
+// over its ResultFile, and the data folder once after the renames of each step.
+TEST_F(CheckCycleTest, EachTwinIsFlushedBeforeItsRenameAndTheFolderOnceAfterEachStep) {
+    const auto bank = BankAheadOfTheMaker();
+    std::vector<std::string> flushes;
+    {
+        std::lock_guard lock(g_flushLock);
+        g_flushes = &flushes;
+    }
+    RunCycle();
+    {
+        std::lock_guard lock(g_flushLock);
+        g_flushes = nullptr;
+    }
+
+    const std::string folder = std::filesystem::canonical(data.path()).string();
+    std::vector<std::string> step;
+    for (Game game : kAllGames) step.push_back(folder + "/" + TwinFileName(game));
+    step.push_back(folder);
+    std::vector<std::string> expected = step;
+    expected.insert(expected.end(), step.begin(), step.end());
+    EXPECT_EQ(flushes, expected);
+    for (Game game : kAllGames)
+        EXPECT_EQ(testing::ReadFileBytes(LocalPath(game)),
+                  testing::ReadFileBytes(testing::DataPath(ResultFileName(game))));
 }
 
 // The new-version step at the end of the cycle; the boxes are answered as scripted.

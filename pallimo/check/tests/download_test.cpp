@@ -65,6 +65,22 @@ TEST_F(DownloadTest, RemovesEveryLineBreakAndSendsNoCacheRequest) {
     EXPECT_EQ(requests[0].Header("User-Agent"), "check_download_test");
 }
 
+// Line breaks at every place within and across the blocks the removal looks at together.
+TEST_F(DownloadTest, RemovesLineBreaksWhereverTheyStand) {
+    for (int at = 0; at < 40; ++at) {
+        std::string body = std::string(static_cast<std::size_t>(at), 'a') + "\r\n" +
+                           std::string(static_cast<std::size_t>(40 - at), 'b') + "\n\n\r" +
+                           std::string(static_cast<std::size_t>(at % 17), 'c');
+        if (at % 3 == 0) body = "\n" + body + "\r";
+        std::string expected = body;
+        std::erase_if(expected, [](char c) { return c == '\r' || c == '\n'; });
+        server.SetRoute("/f", body);
+        EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), expected) << "at " << at;
+    }
+    server.SetRoute("/f", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(DownloadText(nullptr, server.Url("/f"), false), "");
+}
+
 // What HttpGet hands on of a faulty answer, and the whole answer it would have to be.
 struct Fetched {
     platform::HttpResult result;

@@ -31,12 +31,11 @@ DrawTable LoadHistory(Game game) {
     const std::string bytes = testing::ReadFileBytes(testing::DataPath(ResultFileName(game)));
     const auto stored = static_cast<size_t>(StoredRecordLength(game));
     DrawTable table;
-    for (size_t pos = 0; pos + stored <= bytes.size(); pos += stored) {
+    for (size_t end = bytes.size() / stored * stored; end >= stored; end -= stored) {
         DrawRecord row;
-        ParseResultRecord(game, std::string_view(bytes).substr(pos, stored), row);
+        ParseResultRecord(game, std::string_view(bytes).substr(end - stored, stored), row);
         table.push_back(row);
     }
-    std::reverse(table.begin(), table.end());
     return table;
 }
 
