@@ -29,6 +29,8 @@ constexpr int kFormFontPixelSize = 12;
 // How far a too-wide prize is condensed before its size goes down instead.
 constexpr int kNarrowestStretch = 70;
 constexpr int kStretchStep = 5;
+// A prize keeps this gap to the cell's left line, as its trailing blank keeps one on the right.
+constexpr int kPrizeLeftGap = 2;
 constexpr int kSmallestPixelSize = 6;
 
 std::array<GridLayout, 4> MakeLayouts() {
@@ -187,7 +189,8 @@ void PaintResultCell(Game game, int col, int row, const QRect& rect, QPainter& p
     const auto prize = Element(record, PrizeElement(game, col));
     if (!prize) return;
     const QString text = PrizeText(*prize, SystemThousandsSeparator());
-    painter.setFont(FittingFont(painter.font(), text, rect.width(), painter.device()));
+    painter.setFont(
+        FittingFont(painter.font(), text, PrizeTextWidth(rect.width()), painter.device()));
     painter.drawText(rect, *prize == 0 ? kCentred : kRightAligned, text);
 }
 
@@ -214,6 +217,10 @@ QFont FittingFont(const QFont& font, const QString& text, int width, QPaintDevic
         if (fits(condensed)) return condensed;
     }
     return condensed;
+}
+
+int PrizeTextWidth(int cellWidth) {
+    return cellWidth - kPrizeLeftGap;
 }
 
 std::optional<TabWidths> WidthsForTab(int tabIndex, int scrollBarWidth) {

@@ -76,6 +76,8 @@ QFont FormFont();
 // The font that shows `text` whole within `width` pixels on `device`: `font` itself when the
 // text fits, else the same font condensed (a narrower stretch, then a smaller size).
 QFont FittingFont(const QFont& font, const QString& text, int width, QPaintDevice* device);
+// The width a prize may take in a cell of `cellWidth`: a small gap stays to the left line.
+int PrizeTextWidth(int cellWidth);
 
 // OnDrawCell of a result grid: paints cell (col, row) of `game` from `table` (row r >= 1 shows
 // table[r - 1]) into `rect` with the colours and font the grid prepared on `painter`. Balls and

@@ -295,9 +295,9 @@ TEST(GridPainter, EveryRealPrizeFitsItsCell) {
                                           std::to_string(col) + " " + std::to_string(value);
                 ASSERT_TRUE(IsBlank(cell.copy(0, 0, kMargin, kGridRowHeight))) << where;
                 const auto [first, last] = InkColumns(cell);
-                ASSERT_GE(first, kMargin) << where;
+                ASSERT_GT(first, kMargin) << where;  // clear of the cell's left line
                 const QString text = PrizeText(value, ',');
-                const QFont used = FittingFont(font, text, width, nullptr);
+                const QFont used = FittingFont(font, text, PrizeTextWidth(width), nullptr);
                 EXPECT_EQ(used.family(), font.family()) << where;
                 // As wide as the whole text in that font: no digit was dropped at the edge.
                 const auto [wholeFirst, wholeLast] = InkColumns(Unbounded(text, used));
