@@ -37,16 +37,19 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/test_profile.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using tivoran::testing::ReadFileBytes;
+using tivoran::testing::WriteFileBytes;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -170,42 +173,26 @@ std::map<int, ThreadSwitches> Switches(pid_t pid) {
 
 // --- profiles -------------------------------------------------------------------------------
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // A user of pallimo in a folder of its own: the four histories (`behind` draws short of the
 // real ones) and the settings given.
 struct Profile {
-    fs::path root;
+    tivoran::testing::TempDir dir;
+    const fs::path& root = dir.path();
     Profile(const std::string& settings, int behind) {
-        char name[] = "/tmp/tivoran-gui-bench-XXXXXX";
-        root = mkdtemp(name);
         for (const char* game : kGames) {
-            std::string text = ReadAll(fs::path(TIVORAN_DATA_DIR) / game);
+            std::string text = ReadFileBytes(fs::path(TIVORAN_DATA_DIR) / game);
             for (int i = 0; i < behind && !text.empty(); ++i) {
                 const auto cut = text.rfind('\n', text.size() - 2);
                 text.resize(cut == std::string::npos ? 0 : cut + 1);
             }
-            WriteAll(root / "data/QuillmossSoft/K-PALLIMO" / game, text);
+            WriteFileBytes(root / "data/QuillmossSoft/K-PALLIMO" / game, text);
         }
-        WriteAll(root / "config/QuillmossSoft/user.reg",
-                 "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\r\n" +
-                     settings);
+        WriteFileBytes(
+            root / "config/QuillmossSoft/user.reg",
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\r\n" +
+                settings);
         fs::create_directories(root / "runtime");
         fs::permissions(root / "runtime", fs::perms::owner_all);
-    }
-    ~Profile() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     Env Environment() const {
         Env env;
@@ -301,7 +288,7 @@ double StartupMs(const std::vector<std::string>& program, Env env, const char* w
         std::fprintf(stderr, "%s was not painted\n", program[0].c_str());
         return 0;
     }
-    const long long painted = std::atoll(ReadAll(out).c_str());
+    const long long painted = std::atoll(ReadFileBytes(out).c_str());
     fs::remove(out);
     const long long begun = static_cast<long long>(start.tv_sec) * 1000000000LL + start.tv_nsec;
     return static_cast<double>(painted - begun) / 1e6;
