@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pallimo/check/version_notice_texts.h"
+
 namespace tivoran::window {
 
 namespace {
@@ -18,8 +20,7 @@ int Place(int size, int referenceStart, int referenceSize, int desktopStart, int
 }  // namespace
 
 std::string VersionNumberText(int versionCode) {
-    const std::string digits = std::to_string(versionCode);
-    return digits.substr(0, digits.size() - 1) + "." + digits.back();
+    return VersionText(versionCode);
 }
 
 std::string AboutNoticeLine(int year) {
