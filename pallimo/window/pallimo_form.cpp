@@ -569,9 +569,20 @@ void TForm1::TrayIcon1Click() {
 
 void TForm1::TrayIcon1DblClick() {
     ClearTrayAlert();
-    if (Shared().windowShown) return;
+    if (Shared().windowShown) {
+        // A minimised data window still counts as shown, and on a desktop without a taskbar
+        // the tray icon is the only way back to it.
+        if (isVisible() && isMinimized()) BringDataWindowToFront();
+        return;
+    }
     show();
     SetTrayMenuVisible(false);
+    BringDataWindowToFront();
+}
+
+void TForm1::BringDataWindowToFront() {
+    // show() alone leaves a minimised window minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }

@@ -234,6 +234,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void FinalExit();
     void SavePositionIfMoved();
     void HideAndClose();
+    void BringDataWindowToFront();
     window::OptionsEnvironment OptionsEnvironmentForDialog();
 
     window::FormEnvironment env_;

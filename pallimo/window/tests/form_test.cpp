@@ -327,6 +327,40 @@ TEST_F(FormTest, TrayAlertClearedByClickAndDoubleClickRespectsOpenDialogs) {
     EXPECT_TRUE(Shared().windowShown);
 }
 
+TEST_F(FormTest, TrayBringsBackAMinimisedDataWindow) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    FinishCheck();
+    // Both ways a tray opens the window: a double-click, or a single click where the tray
+    // reports no double-click.
+    for (const auto kind :
+         {platform::TrayIcon::Kind::XEmbed, platform::TrayIcon::Kind::StatusNotifier}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        platform::TrayIcon::SetKindForTesting(kind);
+        auto openFromTray = [&f, kind] {
+            if (kind == platform::TrayIcon::Kind::StatusNotifier)
+                f.TrayIcon1Click();
+            else
+                f.TrayIcon1DblClick();
+        };
+        f.N1Click();
+        f.showMinimized();
+        QApplication::processEvents();
+        ASSERT_TRUE(f.isMinimized());
+        Shared().newDataAlert = true;
+        openFromTray();
+        EXPECT_FALSE(Shared().newDataAlert);
+        EXPECT_FALSE(f.isMinimized());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+        // Still the shown window: the tray menu stays without entries.
+        EXPECT_TRUE(Shared().windowShown);
+        EXPECT_FALSE(f.N1->isVisible());
+        EXPECT_FALSE(f.FormClose());
+    }
+}
+
 TEST_F(FormTest, AlertWhileCheckingLeavesTheIconToTheWorker) {
     registry.Set("win", "0");
     registry.Set("mod", "1");
