@@ -18,10 +18,11 @@ const QColor kLineColor(192, 192, 192);
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
-    // A flat grid: a one-pixel plain border, no focus, vertical scroll bar only.
+    // A flat grid: a one-pixel plain border, vertical scroll bar only. A click gives it the
+    // keyboard, so the keys below scroll it; Tab passes it by.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);

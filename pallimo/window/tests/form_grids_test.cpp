@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -173,6 +174,27 @@ TEST_F(GridFormTest, WheelScrollsTheActiveGridWithinTheHistory) {
     f.PageControl1->setEnabled(false);
     Wheel(&f, -120);
     Wheel(grid->viewport(), -120);
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
+TEST_F(GridFormTest, AClickedGridTakesTheKeysDownToTheOldestDraw) {
+    TForm1& f = CreateLoaded();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    platform::TStringGrid* grid = f.StringGrid1;
+    const int drawCount = Shared().drawCount[0].load();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->CellRect(3, 4).center());
+    ASSERT_TRUE(grid->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(grid->TopRow(), drawCount - 9);
+    // The last row shown is the oldest draw, draw 1.
+    EXPECT_FALSE(grid->CellRect(0, drawCount).isEmpty());
+    EXPECT_EQ(Shared().drawTables[0][static_cast<size_t>(drawCount - 1)][0], 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(grid->TopRow(), drawCount - 19);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(grid->TopRow(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
 #include <set>
 #include <vector>
 
@@ -93,20 +94,39 @@ TEST(StringGrid, WheelOverTheScrollBarMovesOneRowPerNotch) {
     EXPECT_EQ(g.grid.TopRow(), 2);
 }
 
-TEST(StringGrid, AClickedCellIsNotHighlighted) {
+TEST(StringGrid, AClickGivesTheKeysAndHighlightsNoCell) {
     Grid g;
+    g.grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g.grid));
     QImage before(g.grid.size(), QImage::Format_RGB32);
     g.grid.render(&before);
-    const QPointF at = g.grid.CellRect(1, 3).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, g.grid.viewport()->mapToGlobal(at),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, g.grid.viewport()->mapToGlobal(at),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(g.grid.viewport(), &press);
-    QApplication::sendEvent(g.grid.viewport(), &release);
-    QImage after(g.grid.size(), QImage::Format_RGB32);
-    g.grid.render(&after);
-    EXPECT_EQ(before, after);
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      g.grid.CellRect(1, 3).center());
+    EXPECT_TRUE(g.grid.hasFocus());
+    QImage focused(g.grid.size(), QImage::Format_RGB32);
+    g.grid.render(&focused);
+    EXPECT_EQ(before, focused);
+
+    std::vector<int> changed;
+    QObject::connect(&g.grid, &TStringGrid::TopRowChanged,
+                     [&](int top) { changed.push_back(top); });
+    const struct {
+        Qt::Key key;
+        int topRow;
+    } keys[] = {{Qt::Key_Down, 2},   {Qt::Key_PageDown, 12}, {Qt::Key_End, 991},
+                {Qt::Key_Down, 991}, {Qt::Key_PageUp, 981},  {Qt::Key_Up, 980},
+                {Qt::Key_Home, 1},   {Qt::Key_Up, 1}};
+    for (const auto& k : keys) {
+        QTest::keyClick(QApplication::focusWidget(), k.key);
+        EXPECT_EQ(g.grid.TopRow(), k.topRow) << k.key;
+    }
+    EXPECT_EQ(changed, (std::vector<int>{2, 12, 991, 981, 980, 1}));
+
+    // Focus gone (another window, say): the clicked cell still shows as it did.
+    g.grid.clearFocus();
+    QImage unfocused(g.grid.size(), QImage::Format_RGB32);
+    g.grid.render(&unfocused);
+    EXPECT_EQ(before, unfocused);
 }
 
 }  // namespace
