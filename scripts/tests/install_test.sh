@@ -8,7 +8,8 @@ source_dir=$1
 build_dir=$2
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+running=
+trap '[ -z "$running" ] || kill "$running" 2>/dev/null; rm -rf "$tmp"' EXIT
 export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
 export TIVORAN_BUILD_DIR=$build_dir
 mkdir -p "$HOME"
@@ -75,12 +76,33 @@ diff "$tmp/before" "$tmp/after" >&2 || fail "a second install changed files"
 ! grep -q 'name the maker.s server' "$tmp/install.log" ||
     fail "the install asks for a server that tivoran.conf names"
 
+# A program of the folder is running (a stand-in that sleeps, replaced on disk since it started):
+# neither install nor uninstall touches the folder.
+mv "$prefix/quendle" "$tmp/quendle"
+cp "$(command -v sleep)" "$prefix/quendle"
+"$prefix/quendle" 60 &
+running=$!
+rm "$prefix/quendle"
+cp "$tmp/quendle" "$prefix/quendle"
+for mode in "" --uninstall; do
+    if "$source_dir/scripts/install" --no-build $mode --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+        fail "scripts/install $mode ran while quendle was running"
+    fi
+    grep -q "quendle is running" "$tmp/install.log" || fail "no word that quendle is running"
+done
+kill "$running"
+wait "$running" 2>/dev/null || true
+running=
+snapshot >"$tmp/after"
+diff "$tmp/before" "$tmp/after" >&2 || fail "a refused install changed files"
+
 # pallimo was set to start with the session.
 mkdir -p "$(dirname "$autostart_entry")"
 printf '[Desktop Entry]\nType=Application\nName=Tivoran\n%s\n' "$expected_exec" >"$autostart_entry"
 
 install --uninstall --prefix "$prefix"
 [ ! -e "$menu_entry" ] || fail "the uninstall left the menu entry"
+[ -f "$prefix/tivoran.conf" ] || fail "the uninstall removed the edited tivoran.conf"
 remaining=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$remaining" = "./tivoran.conf " ] || fail "the uninstall left in the program folder: $remaining"
 cmp -s "$prefix/tivoran.conf" "$tmp/own_conf" || fail "the uninstall changed the edited tivoran.conf"
