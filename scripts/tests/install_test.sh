@@ -85,7 +85,8 @@ running=$!
 rm "$prefix/quendle"
 cp "$tmp/quendle" "$prefix/quendle"
 for mode in "" --uninstall; do
-    if "$source_dir/scripts/install" --no-build $mode --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    if "$source_dir/scripts/install" --no-build $mode --prefix "$prefix" \
+        >"$tmp/install.log" 2>&1; then
         fail "scripts/install $mode ran while quendle was running"
     fi
     grep -q "quendle is running" "$tmp/install.log" || fail "no word that quendle is running"
@@ -105,7 +106,8 @@ install --uninstall --prefix "$prefix"
 [ -f "$prefix/tivoran.conf" ] || fail "the uninstall removed the edited tivoran.conf"
 remaining=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$remaining" = "./tivoran.conf " ] || fail "the uninstall left in the program folder: $remaining"
-cmp -s "$prefix/tivoran.conf" "$tmp/own_conf" || fail "the uninstall changed the edited tivoran.conf"
+cmp -s "$prefix/tivoran.conf" "$tmp/own_conf" ||
+    fail "the uninstall changed the edited tivoran.conf"
 cmp -s "$datadir/dat_num3.pld" "$tmp/own_num3" || fail "the uninstall changed the user's draws"
 for f in dat_lot6.pld dat_mini.pld dat_num4.pld; do
     [ -f "$datadir/$f" ] || fail "the uninstall removed $f"
