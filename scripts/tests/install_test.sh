@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# scripts/install and its --uninstall in a private profile, with the build folder BUILD_DIR as it
+# is (no packages, no build): the layout, the menu entry, a second run that changes nothing, the
+# user's result files and tivoran.conf kept, and an uninstall that keeps the user's data.
+#   install_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+
+tmp=$(mktemp -d)
+running=
+trap '[ -z "$running" ] || kill "$running" 2>/dev/null; rm -rf "$tmp"' EXIT
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config
+export TIVORAN_BUILD_DIR=$build_dir
+mkdir -p "$HOME"
+# A folder name with what a desktop entry's Exec has to escape.
+prefix="$tmp/opt/tivoran 100% \$x"
+datadir=$XDG_DATA_HOME/QuillmossSoft/K-PALLIMO
+menu_entry=$XDG_DATA_HOME/applications/pallimo.desktop
+autostart_entry=$XDG_CONFIG_HOME/autostart/K-PALLIMO.desktop
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+install() {
+    "$source_dir/scripts/install" --no-build "$@" >"$tmp/install.log" 2>&1 ||
+        { cat "$tmp/install.log" >&2; fail "scripts/install $* failed"; }
+}
+
+# Every file under the folders that the install touches, with its checksum.
+snapshot() {
+    (cd "$tmp" && find opt data config -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+
+# The user's own draws of Numbers3: fewer than shipped, and an edit of their own.
+mkdir -p "$datadir"
+head -n 100 "$source_dir/data/dat_num3.pld" >"$datadir/dat_num3.pld"
+printf 'edited\r\n' >>"$datadir/dat_num3.pld"
+cp "$datadir/dat_num3.pld" "$tmp/own_num3"
+mkdir -p "$XDG_CONFIG_HOME/QuillmossSoft"
+printf 'REGEDIT4\r\n' >"$XDG_CONFIG_HOME/QuillmossSoft/user.reg"
+
+install --prefix "$prefix"
+
+for program in pallimo quendle sorrick; do
+    [ -x "$prefix/$program" ] || fail "$program is not installed as a program"
+done
+for file in pallimo.chm pallimo.wav tivoran-sound.so; do
+    [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
+cmp -s "$prefix/tivoran.conf" "$source_dir/pallimo/tivoran.conf.in" ||
+    fail "tivoran.conf is not the template"
+grep -q 'name the maker.s server' "$tmp/install.log" ||
+    fail "the install does not say that tivoran.conf names no server"
+for f in dat_lot6.pld dat_mini.pld dat_num4.pld; do
+    cmp -s "$datadir/$f" "$source_dir/data/$f" || fail "$f is not the shipped history"
+done
+cmp -s "$datadir/dat_num3.pld" "$tmp/own_num3" || fail "the user's dat_num3.pld was replaced"
+
+[ -f "$menu_entry" ] || fail "no menu entry"
+grep -qxF '[Desktop Entry]' "$menu_entry" || fail "the menu entry has no group"
+grep -qxF 'Type=Application' "$menu_entry" || fail "the menu entry is not an application"
+expected_exec="Exec=\"$tmp/opt/tivoran 100%% \\\\\$x/pallimo\""
+grep -qxF "$expected_exec" "$menu_entry" ||
+    fail "menu entry: want $expected_exec, have $(grep '^Exec=' "$menu_entry")"
+
+# The user names a server; a second install keeps that and changes nothing else.
+printf 'MainServer=127.0.0.1:8080\n' >>"$prefix/tivoran.conf"
+cp "$prefix/tivoran.conf" "$tmp/own_conf"
+snapshot >"$tmp/before"
+install --prefix "$prefix"
+snapshot >"$tmp/after"
+diff "$tmp/before" "$tmp/after" >&2 || fail "a second install changed files"
+! grep -q 'name the maker.s server' "$tmp/install.log" ||
+    fail "the install asks for a server that tivoran.conf names"
+
+# A program of the folder is running (a stand-in that sleeps, replaced on disk since it started):
+# neither install nor uninstall touches the folder.
+mv "$prefix/quendle" "$tmp/quendle"
+cp "$(command -v sleep)" "$prefix/quendle"
+"$prefix/quendle" 60 &
+running=$!
+rm "$prefix/quendle"
+cp "$tmp/quendle" "$prefix/quendle"
+for mode in "" --uninstall; do
+    if "$source_dir/scripts/install" --no-build $mode --prefix "$prefix" \
+        >"$tmp/install.log" 2>&1; then
+        fail "scripts/install $mode ran while quendle was running"
+    fi
+    grep -q "quendle is running" "$tmp/install.log" || fail "no word that quendle is running"
+done
+kill "$running"
+wait "$running" 2>/dev/null || true
+running=
+snapshot >"$tmp/after"
+diff "$tmp/before" "$tmp/after" >&2 || fail "a refused install changed files"
+
+# pallimo was set to start with the session.
+mkdir -p "$(dirname "$autostart_entry")"
+printf '[Desktop Entry]\nType=Application\nName=Tivoran\n%s\n' "$expected_exec" >"$autostart_entry"
+
+install --uninstall --prefix "$prefix"
+[ ! -e "$menu_entry" ] || fail "the uninstall left the menu entry"
+[ -f "$prefix/tivoran.conf" ] || fail "the uninstall removed the edited tivoran.conf"
+remaining=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$remaining" = "./tivoran.conf " ] || fail "the uninstall left in the program folder: $remaining"
+cmp -s "$prefix/tivoran.conf" "$tmp/own_conf" ||
+    fail "the uninstall changed the edited tivoran.conf"
+cmp -s "$datadir/dat_num3.pld" "$tmp/own_num3" || fail "the uninstall changed the user's draws"
+for f in dat_lot6.pld dat_mini.pld dat_num4.pld; do
+    [ -f "$datadir/$f" ] || fail "the uninstall removed $f"
+done
+[ -f "$XDG_CONFIG_HOME/QuillmossSoft/user.reg" ] || fail "the uninstall removed user.reg"
+[ -f "$autostart_entry" ] || fail "the uninstall removed the autostart entry"
+
+# With the template as installed, the folder goes as a whole; a menu entry of another folder stays.
+install --prefix "$prefix"
+cp "$source_dir/pallimo/tivoran.conf.in" "$prefix/tivoran.conf"
+install --prefix "$tmp/other"
+install --uninstall --prefix "$prefix"
+[ ! -e "$prefix" ] || fail "the uninstall left the program folder: $(ls -A "$prefix")"
+grep -qxF "Exec=\"$tmp/other/pallimo\"" "$menu_entry" ||
+    fail "the uninstall of one folder removed the menu entry of another"
+echo "install test passed"
