@@ -154,7 +154,7 @@ bool FileOps::RenameOver(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool FileOps::WriteWhole(const std::string& path, const std::string& bytes) {
+bool FileOps::WriteWhole(const std::string& path, std::string_view bytes) {
     if (ShouldFail(FileOp::Create, path)) return false;
     Fd out(OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
     if (!out.ok()) return false;

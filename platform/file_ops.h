@@ -31,7 +31,7 @@ class FileOps {
     // Renames `from` over `to` in one step (the old `to` is replaced atomically). False on failure.
     static bool RenameOver(const std::string& from, const std::string& to);
     // Writes the whole file anew, flushes it to disk and closes it. False on failure.
-    static bool WriteWhole(const std::string& path, const std::string& bytes);
+    static bool WriteWhole(const std::string& path, std::string_view bytes);
     // Writes the whole file as a replacement of the file at `path`, for files the user names:
     // the bytes go to a new temporary file in the same folder, which takes the file's place in
     // one rename once all of it is on disk. On failure the file at `path` is as it was and the

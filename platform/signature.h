@@ -1,5 +1,5 @@
-// Checking that a downloaded file is the maker's: a detached Ed25519 signature (libsodium's
-// crypto_sign_detached, 64 raw bytes) over the whole file, against the maker's public key.
+// Checking that a downloaded message is the maker's: a detached Ed25519 signature (libsodium's
+// crypto_sign_detached, 64 raw bytes) over the whole message, against the maker's public key.
 #pragma once
 
 #include <array>

@@ -59,7 +59,8 @@ void HttpThread::Run() {
         return;
     }
     const auto listed = ListedVersion(list, run_->entry->versionListPosition);
-    if (!listed) {
+    const auto listedDigits = ListedVersionDigits(list, run_->entry->versionListPosition);
+    if (!listed || !listedDigits) {
         Step(StatusStep::ConnectFailed);  // the list does not hold this product's version
         return;
     }
@@ -69,10 +70,10 @@ void HttpThread::Run() {
         Step(StatusStep::Finished);
         return;
     }
-    Update(server);
+    Update(server, *listedDigits);
 }
 
-void HttpThread::Update(int server) {
+void HttpThread::Update(int server, const std::string& versionDigits) {
     const auto stop = [this] { return StopRequested(); };
     Step(StatusStep::DownloadStart);
     // Without the maker's key nothing downloaded could be trusted: nothing is fetched.
@@ -98,8 +99,12 @@ void HttpThread::Update(int server) {
         facts_.received = received;
         Step(StatusStep::Progress);
     };
+    // The signature must be the maker's for this product and exactly the release listed, the
+    // one found newer than the installed version: the file alone would let anyone on the path
+    // put an older release, or another product's program, in its place.
     FileDownload download =
-        DownloadFile(programUrl, run_->connection, stop, run_->TempPath(), progress);
+        DownloadFile(programUrl, run_->connection, stop, run_->TempPath(), progress,
+                     SignedReleaseHead(run_->entry->productKey, versionDigits));
     if (download.outcome == FileDownloadOutcome::Error) {
         Step(StatusStep::DownloadError);
         return;
@@ -114,14 +119,14 @@ void HttpThread::Update(int server) {
         Step(StatusStep::Aborted);
         return;
     }
-    if (!platform::VerifyDetachedSignature(download.bytes, signature, *key)) {
+    if (!platform::VerifyDetachedSignature(download.message, signature, *key)) {
         platform::FileOps::Delete(run_->TempPath());
         Step(StatusStep::DownloadError);
         return;
     }
     Step(StatusStep::DownloadComplete);
 
-    if (!InstallProgramFile(run_->ProgramPath(), download.bytes)) {
+    if (!InstallProgramFile(run_->ProgramPath(), download.File())) {
         run_->restartOnClose.store(false);
         Step(StatusStep::ProductRunning);
     }

@@ -1,11 +1,13 @@
 // HttpThread: the updater's worker. One run per object: read the VersionList (MainServer, then
 // MirrorServer), compare the product's listed version with the installed one, and when the server
 // is ahead fetch the ProgramUrlFile, download the program file into "temp.exe", check its
-// signature against the UpdateKey and put it in place of the program. Every change of the window
+// signature (over the product, the listed version and the file) against the UpdateKey and put it
+// in place of the program. Every change of the window
 // is a status step run on the main thread while the worker waits.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/thread.h"
 #include "quendle/status_steps.h"
@@ -37,8 +39,8 @@ class HttpThread : public platform::WorkerThread {
     void Step(StatusStep step);
     // The VersionList from MainServer, else MirrorServer; false when neither has a valid one.
     bool ReadVersionList(std::string& list, int& server);
-    // Downloads, verifies and installs; runs the final step itself.
-    void Update(int server);
+    // Downloads, verifies against the listed release and installs; runs the final step itself.
+    void Update(int server, const std::string& versionDigits);
 
     std::shared_ptr<UpdateRun> run_;
     std::shared_ptr<StatusLink> link_;

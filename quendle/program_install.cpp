@@ -28,7 +28,7 @@ bool ProgramIsBusy(const std::string& programPath) {
     return !probe.ok() && errno != ENOENT;
 }
 
-bool InstallProgramFile(const std::string& programPath, const std::string& bytes) {
+bool InstallProgramFile(const std::string& programPath, std::string_view bytes) {
     if (ProgramIsBusy(programPath)) return false;
     struct stat st {};
     const mode_t mode =

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tivoran::quendle {
 
@@ -12,6 +13,6 @@ bool ProgramIsBusy(const std::string& programPath);
 // Writes `bytes` beside `programPath` as its "tmp_" twin with the program's permission bits
 // (0755 for a program not installed yet), flushes it and renames it over the program. False,
 // with the program as it was and no twin left, when the program is busy or any step fails.
-bool InstallProgramFile(const std::string& programPath, const std::string& bytes);
+bool InstallProgramFile(const std::string& programPath, std::string_view bytes);
 
 }  // namespace tivoran::quendle

@@ -97,6 +97,10 @@ std::string DownloadText(const std::string& url, const ConnectionSettings& conne
     return body ? WithoutLineBreaks(*body) : std::string();
 }
 
+std::string SignedReleaseHead(const std::string& productKey, const std::string& versionDigits) {
+    return productKey + "\n" + versionDigits + "\n";
+}
+
 std::string DownloadSignature(const std::string& programUrl, const ConnectionSettings& connection,
                               const StopRequest& stopRequested) {
     if (programUrl.empty()) return {};
@@ -108,25 +112,28 @@ std::string DownloadSignature(const std::string& programUrl, const ConnectionSet
 
 FileDownload DownloadFile(const std::string& url, const ConnectionSettings& connection,
                           const StopRequest& stopRequested, const std::string& tempPath,
-                          const FileProgress& progress) {
+                          const FileProgress& progress, const std::string& head) {
     FileDownload download;
     if (url.empty()) return download;
     const FetchLimits limits = CurrentFetchLimits();
     bool failed = false;  // our side of the read failed: it ends, and the file is no download
+    // No room is reserved for the announced length: a Content-Length is only a claim, and the
+    // buffer grows with the bytes that really come (the byte limit bounds them).
+    download.message = head;
+    download.headSize = head.size();
     std::optional<platform::UniqueFd> file;
     long long total = 0, received = 0;
     bool fileError = false;
 
     // Runs inside libcurl's callbacks: nothing may throw through them.
-    const auto accept = [&](const platform::HttpHead& head) {
-        if (!IsSuccess(head.status) || head.contentType != kProgramType) return false;
-        if (head.contentLength <= 0 ||
-            static_cast<unsigned long long>(head.contentLength) > limits.programBytes)
+    const auto accept = [&](const platform::HttpHead& reply) {
+        if (!IsSuccess(reply.status) || reply.contentType != kProgramType) return false;
+        if (reply.contentLength <= 0 ||
+            static_cast<unsigned long long>(reply.contentLength) > limits.programBytes)
             return false;
-        total = head.contentLength;
+        total = reply.contentLength;
         try {
             if (progress.started) progress.started(total);
-            download.bytes.reserve(static_cast<std::size_t>(total));
         } catch (...) {
             failed = true;
             return false;
@@ -146,7 +153,7 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
             return;
         }
         try {
-            download.bytes.append(data, size);
+            download.message.append(data, size);
             received += static_cast<long long>(size);
             if (progress.advanced) progress.advanced(received, total);
         } catch (...) {
@@ -162,7 +169,10 @@ FileDownload DownloadFile(const std::string& url, const ConnectionSettings& conn
     } else if (result.complete && total > 0 && received == total && !failed) {
         download.outcome = FileDownloadOutcome::Done;
     }
-    if (download.outcome != FileDownloadOutcome::Done) download.bytes.clear();
+    if (download.outcome != FileDownloadOutcome::Done) {
+        download.message.clear();
+        download.headSize = 0;
+    }
     return download;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/http.h"
 #include "quendle/update_run.h"
@@ -38,8 +39,13 @@ platform::HttpOptions UpdateHttpOptions(const ConnectionSettings& connection, st
 std::string DownloadText(const std::string& url, const ConnectionSettings& connection,
                          const StopRequest& stopRequested);
 
+// What the maker signs for one release of one product, before the program file itself: the
+// product's registry key, LF, the four digits the VersionList gives for this release, LF. So a
+// signature made for another product or another release (an older one, say) never verifies.
+std::string SignedReleaseHead(const std::string& productKey, const std::string& versionDigits);
+
 // The detached signature at `programUrl` + ".sig": its bytes when it was fetched whole and is
-// exactly a signature's size, otherwise empty.
+// exactly a signature's size, otherwise empty. It signs SignedReleaseHead + the program file.
 std::string DownloadSignature(const std::string& programUrl, const ConnectionSettings& connection,
                               const StopRequest& stopRequested);
 
@@ -58,14 +64,19 @@ enum class FileDownloadOutcome {
 
 struct FileDownload {
     FileDownloadOutcome outcome = FileDownloadOutcome::Failed;
-    std::string bytes;  // what was written, when Done
+    // When Done: the `head` given to DownloadFile followed by what was written. The signed
+    // message is one buffer, so a large file is never held twice to check its signature.
+    std::string message;
+    std::size_t headSize = 0;
+    std::string_view File() const { return std::string_view(message).substr(headSize); }
 };
 
 // Downloads the program file into `tempPath` (replacing any earlier file). The reply must be a
 // 2xx with Content-Type exactly "application/octet-stream" and a Content-Length above 0 and within
 // the limit; these are checked before the file is created, so a refused reply writes nothing.
+// The memory kept grows with the bytes that really arrive, whatever the Content-Length says.
 FileDownload DownloadFile(const std::string& url, const ConnectionSettings& connection,
                           const StopRequest& stopRequested, const std::string& tempPath,
-                          const FileProgress& progress);
+                          const FileProgress& progress, const std::string& head);
 
 }  // namespace tivoran::quendle

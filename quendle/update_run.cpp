@@ -39,8 +39,10 @@ std::shared_ptr<UpdateRun> PrepareUpdateRun(
     run->targetDir = ownDir;
     const std::string key = entry->productKey;
     if (TakesFolderFromRegistry(number)) {
+        // Only a whole path names a folder: an empty or relative "dir" would make the target
+        // "/" or whatever folder the updater was started in, so it counts as missing.
         const std::string dir = read(key, "dir", kNoFolder);
-        if (dir != kNoFolder) run->targetDir = dir + "/";
+        if (dir != kNoFolder && !dir.empty() && dir.front() == '/') run->targetDir = dir + "/";
     }
     run->connection.ldf = StrToIntDef(read(key, "ldf", "1"), 1);
     run->connection.lpx = StrToIntDef(read(key, "lpx", "0"), 0);

@@ -13,16 +13,22 @@ bool IsValidVersionList(const std::string& text) {
     return !text.empty() && IsDigit(text[0]);
 }
 
-std::optional<int> ListedVersion(const std::string& text, int position) {
+std::optional<std::string> ListedVersionDigits(const std::string& text, int position) {
     constexpr std::size_t kWidth = 4;
     if (position < 1) return std::nullopt;
     const auto start = static_cast<std::size_t>(position - 1);
     if (text.size() < start + kWidth) return std::nullopt;
+    std::string digits = text.substr(start, kWidth);
+    for (const char c : digits)
+        if (!IsDigit(c)) return std::nullopt;
+    return digits;
+}
+
+std::optional<int> ListedVersion(const std::string& text, int position) {
+    const auto digits = ListedVersionDigits(text, position);
+    if (!digits) return std::nullopt;
     int value = 0;
-    for (std::size_t i = start; i < start + kWidth; ++i) {
-        if (!IsDigit(text[i])) return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
+    for (const char c : *digits) value = value * 10 + (c - '0');
     return value;
 }
 

@@ -253,6 +253,7 @@ TEST_F(HttpThreadTest, RefusedRepliesAbortWithoutWritingAnything) {
         {ProgramFault::TypeWithParameter, false},
         {ProgramFault::NoContentLength, false},
         {ProgramFault::ShortBody, true},
+        {ProgramFault::LongerLength, true},  // a Content-Length the body never reaches
         {ProgramFault::Stall, true},
     };
     for (const Case& c : cases) {
@@ -274,29 +275,74 @@ TEST_F(HttpThreadTest, RefusedRepliesAbortWithoutWritingAnything) {
     }
 }
 
-TEST_F(HttpThreadTest, UnverifiedFilesAreNeverInstalled) {
-    const ProgramFault faults[] = {ProgramFault::BadSignature, ProgramFault::ShortSignature,
-                                   ProgramFault::NoSignature, ProgramFault::Tampered};
-    for (const ProgramFault fault : faults) {
-        update.SetProgramFault(fault);
+TEST_F(HttpThreadTest, OnlyTheMakersSignatureOfThisReleaseInstalls) {
+    // Every case through the whole run, from the VersionList to the program in place. Each
+    // signature is a real one of the maker's key unless the case says otherwise.
+    struct Case {
+        const char* name;
+        ProgramFault fault;
+        bool otherMakersKey;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"signed for K-PALLIMO 0052", ProgramFault::None, false, true},
+        {"the file alone", ProgramFault::FileOnlySignature, false, false},
+        {"another product's key", ProgramFault::OtherProductSignature, false, false},
+        {"the release before", ProgramFault::OtherVersionSignature, false, false},
+        {"another maker's key", ProgramFault::None, true, false},
+        {"no .sig", ProgramFault::NoSignature, false, false},
+        {"not a signature of it", ProgramFault::BadSignature, false, false},
+        {"63 bytes", ProgramFault::ShortSignature, false, false},
+        {"file changed after signing", ProgramFault::Tampered, false, false},
+    };
+    // Only its key is used: it publishes a list of its own, which the next publish of the
+    // site (SetProgramFault) replaces.
+    testing::UpdateSite otherMaker(site);
+    for (const Case& c : cases) {
+        update.SetProgramFault(c.fault);
+        updateKey = c.otherMakersKey ? std::optional(otherMaker.UpdateKey()) : std::nullopt;
+        testing::WriteFileBytes(dir.path() / "pallimo", oldBuild);
+        std::filesystem::remove(dir.path() / "temp.exe");
         recorder.Clear();
         const auto changes = RunUpdate();
         const auto steps = Steps(changes);
-        const int label = static_cast<int>(fault);
-        EXPECT_EQ(steps.back(), S::DownloadError) << label;
-        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::DownloadComplete), 0) << label;
-        EXPECT_EQ(LastStatus(changes), "ダウンロード中にエラーが発生しました") << label;
-        EXPECT_TRUE(Installed() == oldBuild) << label;
-        EXPECT_FALSE(TempLeft()) << label;
+        if (c.installs) {
+            EXPECT_EQ(steps, kInstalled) << c.name;
+            EXPECT_TRUE(Installed() == newBuild) << c.name;
+            continue;
+        }
+        // Refused exactly like a bad signature: downloaded whole, then nothing replaced.
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::StartProgress), 1) << c.name;
+        EXPECT_EQ(steps.back(), S::DownloadError) << c.name;
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::DownloadComplete), 0) << c.name;
+        EXPECT_EQ(LastStatus(changes), "ダウンロード中にエラーが発生しました") << c.name;
+        EXPECT_TRUE(Installed() == oldBuild) << c.name;
+        EXPECT_FALSE(TempLeft()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "tmp_pallimo")) << c.name;
+        EXPECT_TRUE(run->restartOnClose.load()) << c.name;
     }
-    // A key of another maker, no key and a malformed key: nothing is downloaded without one.
-    update.SetProgramFault(ProgramFault::None);
-    recorder.Clear();
-    testing::UpdateSite other(site);
-    updateKey = other.UpdateKey();
-    update.SetProgramFile(5, newBuild);  // the site's own key signs again
+}
+
+TEST_F(HttpThreadTest, OneProductsSignedReleaseIsNoOthers) {
+    // Dembrey's genuine release, listed at the same version for pallimo and served in its place.
+    const std::string dembrey = Program(900, 'd');
+    update.SetListedVersion(7, 52);
+    update.SetProgramFile(7, dembrey);
+    update.SetProgramUrlText(true, 5, site.main().Url(update.ProgramRoute(true, 7)));
     EXPECT_EQ(Steps(RunUpdate()).back(), S::DownloadError);
     EXPECT_TRUE(Installed() == oldBuild);
+    EXPECT_FALSE(TempLeft());
+    // The same file as Dembrey's own update installs.
+    values["DEMBREY/dir"] = dir.dir().substr(0, dir.dir().size() - 1);
+    values["DEMBREY/now"] = "0051";
+    values["DEMBREY/ldf"] = "0";
+    recorder.Clear();
+    EXPECT_EQ(Steps(RunUpdate(17)).back(), S::Finished);
+    EXPECT_EQ(testing::ReadFileBytes(dir.path() / "dembrey"), dembrey);
+}
+
+TEST_F(HttpThreadTest, NoUsableKeyFetchesNothing) {
+    // No key and a malformed key: nothing is downloaded without one.
     for (const std::string key : {"", "1234"}) {
         updateKey = key;
         site.main().ClearRequests();

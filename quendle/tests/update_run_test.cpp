@@ -64,8 +64,14 @@ TEST_F(UpdateRunTest, FolderVersionAndConnectionSettings) {
     values["BRISOLDE/dir"] = "/elsewhere";
     EXPECT_EQ(Prepare({"1"})->targetDir, "/opt/tivoran/");
     EXPECT_EQ(std::count(reads.begin(), reads.end(), "BRISOLDE/dir"), 0);
-    values["BRISOLDE/dir"] = "NoReg";
-    EXPECT_EQ(Prepare({"11"})->targetDir, "/opt/tivoran/");
+    // "NoReg", and what names no whole folder: an empty value would make the target "/", a
+    // relative one the folder the updater happens to be started in.
+    for (const char* dir : {"NoReg", "", "Bris", "./Bris", "../Bris", "C:\\Bris"}) {
+        values["BRISOLDE/dir"] = dir;
+        const auto folderless = Prepare({"11"});
+        EXPECT_EQ(folderless->targetDir, "/opt/tivoran/") << dir;
+        EXPECT_EQ(folderless->ProgramPath(), "/opt/tivoran/brisolde") << dir;
+    }
 }
 
 TEST_F(UpdateRunTest, InstalledVersionDefaults) {

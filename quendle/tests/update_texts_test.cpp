@@ -1,11 +1,12 @@
 // The updater's decisions without network or widgets: the product table, the VersionList
-// fields, the status texts and the signature check.
+// fields, the status texts, the signature check and what the maker signs.
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include "platform/signature.h"
 #include "quendle/product_table.h"
 #include "quendle/status_steps.h"
+#include "quendle/update_download.h"
 #include "quendle/version_list.h"
 
 namespace tivoran::quendle {
@@ -86,6 +87,10 @@ TEST(VersionList, ValidityFieldsAndVerText) {
     EXPECT_EQ(ListedVersion("0000 51x", 5), std::nullopt);             // not four digits
     EXPECT_EQ(ListedVersion("0000-051", 5), std::nullopt);
     EXPECT_EQ(ListedVersion("0051", 0), std::nullopt);
+    // The field as the list gives it, leading zeros and all: what the signature names.
+    EXPECT_EQ(ListedVersionDigits(list, 17), "0052");
+    EXPECT_EQ(ListedVersionDigits("0000 51x", 5), std::nullopt);
+    EXPECT_EQ(ListedVersionDigits(list.substr(0, 103), 101), std::nullopt);
 
     EXPECT_EQ(VerText(51), "Ver5.1");
     EXPECT_EQ(VerText(100), "Ver10.0");
@@ -165,6 +170,28 @@ TEST(Signature, OnlyTheMakersSignatureOverTheWholeFileCounts) {
     platform::SigningPublicKey other;
     std::copy(std::begin(otherPk), std::end(otherPk), other.begin());
     EXPECT_FALSE(platform::VerifyDetachedSignature(file, signature, other));
+}
+
+TEST(Signature, MakerSignsProductKeyVersionDigitsAndFile) {
+    EXPECT_EQ(SignedReleaseHead("K-PALLIMO", "0052"), "K-PALLIMO\n0052\n");
+    // A signature made the maker's way, over the message written out by hand.
+    ASSERT_GE(sodium_init(), 0);
+    platform::SigningPublicKey pk;
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk.data(), sk);
+    const std::string file = "#!/bin/sh\necho 5.2\n";
+    const std::string message = "K-PALLIMO\n0052\n" + file;
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         sk);
+    EXPECT_TRUE(platform::VerifyDetachedSignature(SignedReleaseHead("K-PALLIMO", "0052") + file,
+                                                  signature, pk));
+    EXPECT_FALSE(platform::VerifyDetachedSignature(SignedReleaseHead("K-PALLIMO", "0051") + file,
+                                                   signature, pk));
+    EXPECT_FALSE(platform::VerifyDetachedSignature(SignedReleaseHead("DEMBREY", "0052") + file,
+                                                   signature, pk));
+    EXPECT_FALSE(platform::VerifyDetachedSignature(file, signature, pk));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // key pair made at start (its public half goes into the tivoran.conf as UpdateKey).
 // MODE makes them hostile, to try the program against them: cut-full, short-full, stall-full,
 // trickle-full (every FullResultFile on the mirror), notfound-info (both LatestInfo copies a 404
-// whose text starts with a digit), noprizes, notnumber (the bank's newest draw of every game).
+// whose text starts with a digit), noprizes, notnumber (the bank's newest draw of every game),
+// fileonly-sig, otherproduct-sig, otherversion-sig (the updater's program file signed alone, as
+// another product's, or as the release before the listed one).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +39,16 @@ int Usage() {
 using tivoran::testing::BankSite;
 using tivoran::testing::MakerSite;
 
+// The modes that make the updater's signature one the updater must refuse.
+const std::map<std::string, tivoran::testing::ProgramFault>& SignatureFaults() {
+    using tivoran::testing::ProgramFault;
+    static const std::map<std::string, ProgramFault> faults = {
+        {"fileonly-sig", ProgramFault::FileOnlySignature},
+        {"otherproduct-sig", ProgramFault::OtherProductSignature},
+        {"otherversion-sig", ProgramFault::OtherVersionSignature}};
+    return faults;
+}
+
 bool ApplyFault(const std::string& mode, MakerSite& maker, BankSite& bank) {
     using tivoran::testing::BankResultFault;
     using tivoran::testing::Fault;
@@ -60,7 +72,7 @@ bool ApplyFault(const std::string& mode, MakerSite& maker, BankSite& bank) {
             server->SetStatus(MakerSite::LatestInfoRoute(), 404);
         }
     } else {
-        return mode.empty();
+        return mode.empty() || SignatureFaults().count(mode) != 0;
     }
     return true;
 }
@@ -126,6 +138,8 @@ int main(int argc, char** argv) {
             update.SetProgramFile(5, bytes);
             update.SetListedVersion(5, 52);
         }
+        if (const auto f = SignatureFaults().find(fault); f != SignatureFaults().end())
+            update.SetProgramFault(f->second);
         WriteMakerConf(confOut, maker, extraConf);
         std::printf("main server %s, mirror server %s, conf %s\n", maker.main().hostPort().c_str(),
                     maker.mirror().hostPort().c_str(), confOut.c_str());

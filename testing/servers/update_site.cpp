@@ -11,21 +11,22 @@ namespace {
 constexpr const char* kOctetStream = "application/octet-stream";
 
 struct Product {
+    const char* key;  // registry key, the first line of what is signed
     const char* code;
     const char* file;
     int position;  // 1-based position of its field in the VersionList
 };
 
 // ProductNumber 1 to 9, as the updater knows them.
-constexpr std::array<Product, 9> kProducts = {{{"bv4", "brisolde", 1},
-                                               {"qk4", "quastrel", 5},
-                                               {"fwm", "ferrowind", 9},
-                                               {"cvl", "carvelle", 13},
-                                               {"kzr", "pallimo", 17},
-                                               {"kzp", "pallimopro", 21},
-                                               {"dm3", "dembrey", 25},
-                                               {"lhw", "rezivoruvo", 97},
-                                               {"nhw", "numharrow", 101}}};
+constexpr std::array<Product, 9> kProducts = {{{"BRISOLDE", "bv4", "brisolde", 1},
+                                               {"QUASTREL", "qk4", "quastrel", 5},
+                                               {"FERROWIND", "fwm", "ferrowind", 9},
+                                               {"CARVELLE", "cvl", "carvelle", 13},
+                                               {"K-PALLIMO", "kzr", "pallimo", 17},
+                                               {"R-PALLIMO", "kzp", "pallimopro", 21},
+                                               {"DEMBREY", "dm3", "dembrey", 25},
+                                               {"L-HARROW", "lhw", "rezivoruvo", 97},
+                                               {"N-HARROW", "nhw", "numharrow", 101}}};
 constexpr std::size_t kVersionListLength = 104;
 
 const Product& ProductOf(int productNumber) {
@@ -55,12 +56,17 @@ std::string UpdateSite::UpdateKey() const {
     return hex;
 }
 
-std::string UpdateSite::Sign(const std::string& bytes) const {
+std::string UpdateSite::Sign(const std::string& message) const {
     std::string signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                          secretKey_.data());
     return signature;
+}
+
+std::string UpdateSite::SignRelease(const std::string& productKey, int version,
+                                    const std::string& program) const {
+    return Sign(productKey + "\n" + FourDigits(version) + "\n" + program);
 }
 
 void UpdateSite::SetListedVersion(int productNumber, int version) {
@@ -131,8 +137,11 @@ void UpdateSite::Publish() {
                 ProgramUrlFileRoute(mainServer, number),
                 url != programUrlOverride_.end() ? url->second : server.Url(route) + "\r\n");
 
+            const auto listed = versions_.find(number);
+            const int version = listed == versions_.end() ? 0 : listed->second;
+            const char* key = ProductOf(number).key;
             std::string body = bytes;
-            std::string signature = Sign(bytes);
+            std::string signature = SignRelease(key, version, bytes);
             std::string type = kOctetStream;
             Fault fault = Fault::None;
             switch (fault_) {
@@ -147,6 +156,9 @@ void UpdateSite::Publish() {
                 case ProgramFault::ShortBody:
                     fault = Fault::CutShort;
                     break;
+                case ProgramFault::LongerLength:
+                    fault = Fault::WrongLength;
+                    break;
                 case ProgramFault::NoContentLength:
                     fault = Fault::Chunked;
                     break;
@@ -154,7 +166,7 @@ void UpdateSite::Publish() {
                     fault = Fault::StallMidway;
                     break;
                 case ProgramFault::BadSignature:
-                    signature = Sign(bytes + "x");
+                    signature = SignRelease(key, version, bytes + "x");
                     break;
                 case ProgramFault::ShortSignature:
                     signature.pop_back();
@@ -163,6 +175,15 @@ void UpdateSite::Publish() {
                     break;
                 case ProgramFault::Tampered:
                     if (!body.empty()) body[body.size() / 2] ^= 0x01;
+                    break;
+                case ProgramFault::FileOnlySignature:
+                    signature = Sign(bytes);
+                    break;
+                case ProgramFault::OtherProductSignature:
+                    signature = SignRelease(ProductOf(number % 9 + 1).key, version, bytes);
+                    break;
+                case ProgramFault::OtherVersionSignature:
+                    signature = SignRelease(key, version - 1, bytes);
                     break;
             }
             server.SetRoute(route, std::move(body), type);

@@ -1,8 +1,10 @@
 // The updater's files on the maker's two servers: the VersionList "dat_ver.new", each product's
 // ProgramUrlFile (ProductCode + "_url.new") and the program files it names, each with its detached
-// Ed25519 signature at the program file's address + ".sig". The site signs with a key pair of its
-// own, made when it is created; UpdateKey() is the public half that the updater is configured
-// with. The program file can be told to misbehave in the ways an updater must survive.
+// Ed25519 signature at the program file's address + ".sig". A signature is made over the
+// product's registry key, LF, the four digits listed for it, LF and then the whole program file.
+// The site signs with a key pair of its own, made when it is created; UpdateKey() is the public
+// half that the updater is configured with. The program file can be told to misbehave in the
+// ways an updater must survive.
 #pragma once
 
 #include <array>
@@ -16,15 +18,19 @@ namespace tivoran::testing {
 
 enum class ProgramFault {
     None,
-    HtmlType,           // Content-Type "text/html"
-    TypeWithParameter,  // "application/octet-stream; charset=binary"
-    ShortBody,          // the announced length, half the body, then the connection closes
-    NoContentLength,    // chunked, no Content-Length
-    Stall,              // half the body, then a pause of the server's StallTime
-    BadSignature,       // 64 bytes that are no signature of the file
-    ShortSignature,     // the signature without its last byte
-    NoSignature,        // no ".sig" file (404)
-    Tampered,           // one byte of the file changed, same length, the original's signature
+    HtmlType,               // Content-Type "text/html"
+    TypeWithParameter,      // "application/octet-stream; charset=binary"
+    ShortBody,              // the announced length, half the body, then the connection closes
+    LongerLength,           // a Content-Length larger than the body, the body, then it closes
+    NoContentLength,        // chunked, no Content-Length
+    Stall,                  // half the body, then a pause of the server's StallTime
+    BadSignature,           // 64 bytes that are no signature of the file
+    ShortSignature,         // the signature without its last byte
+    NoSignature,            // no ".sig" file (404)
+    Tampered,               // one byte of the file changed, same length, the original's signature
+    FileOnlySignature,      // a good signature of the program file alone
+    OtherProductSignature,  // signed as another product's program (its registry key)
+    OtherVersionSignature,  // signed as the release before the listed one
 };
 
 class UpdateSite {
@@ -33,8 +39,11 @@ class UpdateSite {
 
     // The public key as 64 hexadecimal digits, the form of the UpdateKey setting.
     std::string UpdateKey() const;
-    // Signs `bytes` with the site's secret key: the 64 raw bytes of the ".sig" file.
-    std::string Sign(const std::string& bytes) const;
+    // Signs `message` with the site's secret key: the 64 raw bytes of a ".sig" file.
+    std::string Sign(const std::string& message) const;
+    // The signature of `program` as the release `version` of the product `productKey`.
+    std::string SignRelease(const std::string& productKey, int version,
+                            const std::string& program) const;
 
     // The VersionCode listed for ProductNumber 1 to 9 on both servers.
     void SetListedVersion(int productNumber, int version);
