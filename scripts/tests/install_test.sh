@@ -82,6 +82,11 @@ mv "$prefix/quendle" "$tmp/quendle"
 cp "$(command -v sleep)" "$prefix/quendle"
 "$prefix/quendle" 60 &
 running=$!
+# Replace the file only once the stand-in runs it, or the start could pick up the real quendle.
+for _ in $(seq 100); do
+    [ "$(readlink "/proc/$running/exe" 2>/dev/null)" = "$(realpath "$prefix/quendle")" ] && break
+    sleep 0.05
+done
 rm "$prefix/quendle"
 cp "$tmp/quendle" "$prefix/quendle"
 for mode in "" --uninstall; do
