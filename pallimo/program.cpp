@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +77,8 @@ int RunPallimo(int argc, char** argv, const ProgramOptions& options) {
     {
         try {
             form->FormCreate();
+            if (options.whenRunning)
+                QTimer::singleShot(0, form, [form, &options] { options.whenRunning(*form); });
             QApplication::exec();
         } catch (const std::exception& e) {
             MessageBox::Show(e.what(), window::kProductName, MessageBox::Ok);

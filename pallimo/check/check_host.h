@@ -46,6 +46,9 @@ class CheckHost {
     virtual void ShowNotice(int kind, int number) = 0;
     // Returns the answer where the kind asks a question (true = yes).
     virtual bool LaunchTarget(int kind, const std::string& parameter) = 0;
+    // Starts the updater for pallimo itself. When it cannot be started the user is told and
+    // the answer is false: pallimo then stays, since it may end only for a running updater.
+    virtual bool StartOwnUpdater() = 0;
     virtual bool CheckSisterProgram(int sisterIndex, bool showMessage) = 0;
     // Asynchronous sound, fire and forget.
     virtual void PlaySound(const std::string& file) = 0;

@@ -80,7 +80,8 @@ bool RunNewVersionStep(const platform::WorkerThread& thread, const LatestInfoFie
         if (IsPallimo(program)) {
             if (version <= offered) continue;
             versionNoticeGiven = true;
-            OfferNewVersion(thread, true, program, version, secondServer, runOnMainThread);
+            if (!OfferNewVersion(thread, true, program, version, secondServer, runOnMainThread))
+                continue;
         } else {
             if (versionNoticeGiven || startCount <= program.startCountAbove || version <= offered)
                 continue;
@@ -92,33 +93,35 @@ bool RunNewVersionStep(const platform::WorkerThread& thread, const LatestInfoFie
     return versionNoticeGiven;
 }
 
-void OfferNewVersion(const platform::WorkerThread& thread, bool update,
+bool OfferNewVersion(const platform::WorkerThread& thread, bool update,
                      const VersionProgram& program, int latestVersion, bool secondServer,
                      const MainThreadStep& runOnMainThread) {
     CheckHost* host = Host();
-    if (host == nullptr || Ending(thread)) return;
-    if (update && program.updaterArgument == nullptr) return;
+    if (host == nullptr || Ending(thread)) return true;
+    if (update && program.updaterArgument == nullptr) return true;
     std::string address;
     if (!update) {
-        if (program.productCode == nullptr) return;
+        if (program.productCode == nullptr) return true;
         const std::string url = DownloadPageFileUrl(platform::LoadDeliverableSettings(),
                                                     program.productCode, secondServer);
         address = FetchDownloadPageAddress(&thread, url);
         // Nothing to open: no box, and the version comes again at the next start.
-        if (address.empty() || Ending(thread)) return;
+        if (address.empty() || Ending(thread)) return true;
     }
     const BoxAnswer answer = host->AskYesNoCancel(
         NewVersionNoticeText(program.displayName, latestVersion, update), kNewVersionCaption);
-    if (Ending(thread)) return;
+    if (Ending(thread)) return true;
     switch (answer) {
         case BoxAnswer::Yes:
             if (!update) {
                 host->LaunchTarget(kLaunchWebAddress, address);
                 WriteOfferedVersion(*host, program, latestVersion);
             } else if (IsPallimo(program)) {
-                // quendle replaces pallimo's program file, so pallimo ends; "new" stays, and the
-                // version is considered again should the update not happen.
-                host->LaunchTarget(kLaunchUpdater, program.updaterArgument);
+                // quendle replaces pallimo's program file, so pallimo ends, but only for a
+                // quendle that really started (the host has told the user otherwise). "new"
+                // stays either way: the version is considered again should the update not
+                // happen.
+                if (!host->StartOwnUpdater()) return false;
                 runOnMainThread([] { CloseMainWindow(); });
             } else {
                 host->LaunchTarget(kLaunchUpdater, program.updaterArgument);
@@ -131,6 +134,7 @@ void OfferNewVersion(const platform::WorkerThread& thread, bool update,
         case BoxAnswer::No:
             break;
     }
+    return true;
 }
 
 }  // namespace tivoran

@@ -34,14 +34,17 @@ using MainThreadStep = std::function<bool(const std::function<void()>&)>;
 // The step: pallimo first, then the sisters whose StartCount threshold is passed, each with a
 // LatestVersion above its OfferedVersion; the first that passes sets VersionNoticeGiven, which
 // lets no further program through in this cycle. Raises the OfferedVersions in memory of the
-// programs it considered. Returns VersionNoticeGiven.
+// programs it considered, but not pallimo's when its updater could not be started. Returns
+// VersionNoticeGiven.
 bool RunNewVersionStep(const platform::WorkerThread& thread, const LatestInfoFields& latest,
                        bool secondServer, const MainThreadStep& runOnMainThread);
 
 // Shows one notice (update true: the update notice, false: the download notice) and acts on
 // the answer: Yes starts the updater or opens the download page, Cancel keeps the version from
-// being announced again, No does nothing. Registry values are written as "%.4d".
-void OfferNewVersion(const platform::WorkerThread& thread, bool update,
+// being announced again, No does nothing. Registry values are written as "%.4d". False when
+// the version is still to be offered in this run: Yes on pallimo's own notice found no updater
+// to start, so pallimo stays and asks again at the next check.
+bool OfferNewVersion(const platform::WorkerThread& thread, bool update,
                      const VersionProgram& program, int latestVersion, bool secondServer,
                      const MainThreadStep& runOnMainThread);
 

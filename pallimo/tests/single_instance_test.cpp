@@ -1,15 +1,18 @@
 // Real pallimo processes (the test build) with one private profile: the second is refused with
 // the already-running message and ends; the first goes on; a termination signal ends a run in
-// order. Boxes go to a log, not the screen.
+// order, whatever dialog or box is open. Boxes go to a log, not the screen, unless a test wants
+// one on the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <filesystem>
 
+#include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
 
 namespace {
@@ -54,6 +57,19 @@ class SingleInstanceTest : public ::testing::Test {
         return false;
     }
 
+    // The run's TIVORAN_OPEN window is up once the run says so.
+    static bool WaitForOpen(QProcess& p) {
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+            if (out.contains("open\n")) return true;
+        }
+        return false;
+    }
+
     tivoran::testing::ScopedProfile profile;
     QProcessEnvironment env;
     QProcess first, second;
@@ -92,6 +108,53 @@ TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunInOrder) {
         ASSERT_TRUE(first.waitForFinished(15000)) << signalNumber;
         EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << signalNumber;
         EXPECT_EQ(first.exitCode(), 0) << signalNumber;
+    }
+    EXPECT_EQ(ReadFileBytes(log()), "");
+}
+
+// Once pallimo has decided to end, no open dialog or box may keep it: the run ends, and with it
+// its hold on the single-instance guard, so that the next start comes up.
+TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunWhateverIsOpen) {
+    tivoran::testing::MakerSite site;
+    site.SetLatestInfoField(tivoran::testing::kPallimoVersion, 52);  // the check's notice
+    const fs::path conf = profile.root() / "tivoran.conf";
+    tivoran::testing::WriteMakerConf(conf.string(), site);
+    env.insert("TIVORAN_CONF", QString::fromStdString(conf.string()));
+    for (const char* f : {"dat_lot6.pld", "dat_mini.pld", "dat_num4.pld", "dat_num3.pld"})
+        fs::copy_file(tivoran::testing::DataPath(f),
+                      profile.dataHome() / "QuillmossSoft" / "K-PALLIMO" / f,
+                      fs::copy_options::overwrite_existing);
+    const QProcessEnvironment plain = env;
+
+    const struct {
+        const char* open;
+        bool boxOnScreen;
+        int signalNumber;
+    } cases[] = {
+        {"options", false, SIGTERM},
+        {"version", false, SIGINT},
+        {"options-version", false, SIGHUP},
+        {"exit-question", true, SIGTERM},
+        {"check", true, SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.open);
+        env = plain;
+        env.insert("TIVORAN_OPEN", c.open);
+        if (c.boxOnScreen) env.remove("TIVORAN_MESSAGE_LOG");
+        Start(first);
+        ASSERT_TRUE(WaitForOpen(first)) << first.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), c.signalNumber), 0);
+        ASSERT_TRUE(first.waitForFinished(10000));
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0);
+
+        env = plain;
+        Start(second);
+        EXPECT_TRUE(WaitForWindow(second.processId()));
+        EXPECT_EQ(second.state(), QProcess::Running);
+        ASSERT_EQ(::kill(static_cast<pid_t>(second.processId()), SIGTERM), 0);
+        ASSERT_TRUE(second.waitForFinished(10000));
     }
     EXPECT_EQ(ReadFileBytes(log()), "");
 }

@@ -1,6 +1,7 @@
 // TForm1's launcher commands: the sister programs after their install test, the web pages,
 // the help file and the updater for pallimo itself. The toolbar buttons and the tray-menu
-// entries share these handlers.
+// entries share these handlers; Yes on pallimo's own new-version notice starts the updater the
+// same way as the tray's entry.
 #include "pallimo/window/pallimo_form.h"
 
 #include "pallimo/check/shared_state.h"
@@ -43,15 +44,17 @@ void TForm1::ToolButton13Click() {
     LaunchTarget(10, "");
 }
 
+bool TForm1::StartOwnUpdater() {
+    if (LaunchTarget(1, "5")) return true;
+    platform::MessageBox::Show(window::UpdaterStartFailedText(Shared().appDir + "quendle"),
+                               window::kProductName, platform::MessageBox::Ok);
+    return false;
+}
+
 void TForm1::N52Click() {
     // The updater replaces pallimo's program file: pallimo ends so that the file is free, but
     // only when the updater really runs; otherwise the user would be left with neither.
-    if (LaunchTarget(1, "5")) {
-        CloseMainWindow();
-        return;
-    }
-    platform::MessageBox::Show(window::UpdaterStartFailedText(Shared().appDir + "quendle"),
-                               window::kProductName, platform::MessageBox::Ok);
+    if (StartOwnUpdater()) CloseMainWindow();
 }
 
 }  // namespace tivoran

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <exception>
@@ -600,15 +601,27 @@ void TForm1::ToolButton1Click() {
     close();
 }
 
+namespace {
+// Ends the message loop once pallimo has decided to end. Not QCoreApplication::quit(): that
+// first asks every window to close and gives up when one refuses, and the version dialog (with
+// the options dialog it holds disabled) refuses every close but its own OK. pallimo would stay
+// without window, tray icon or schedule, holding the single-instance guard. exit() ends the
+// loop and any box or dialog loop inside it. Without a running loop there is nothing to end,
+// and exit() would make the next loop of this thread return at once.
+void EndMessageLoop() {
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+}  // namespace
+
 void TForm1::HideAndClose() {
     hide();
-    if (FormClose()) QCoreApplication::quit();
+    if (FormClose()) EndMessageLoop();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (FormClose()) {
         event->accept();
-        QCoreApplication::quit();
+        EndMessageLoop();
     } else {
         event->ignore();
     }

@@ -144,6 +144,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void SetTrayMenuVisible(bool visible) override;
     void ShowNotice(int kind, int number) override;
     bool LaunchTarget(int kind, const std::string& parameter) override;
+    bool StartOwnUpdater() override;
     bool CheckSisterProgram(int sisterIndex, bool showMessage) override;
     void PlaySound(const std::string& file) override;
     void ShowBalloon(const std::string& text) override;

@@ -874,7 +874,7 @@ TEST_F(CheckCycleTest, AfterYesOnPallimoTheCycleEndsWithoutTheEndedMainLoop) {
         }
     });
 
-    EXPECT_EQ(host.CallsOf("LaunchTarget"), (std::vector<HostCall>{{"LaunchTarget", {"1", "5"}}}));
+    EXPECT_EQ(host.CountOf("StartOwnUpdater"), 1);
     EXPECT_EQ(host.CountOf("CloseMainWindow"), 1);
     EXPECT_EQ(host.CountOf("AskYesNoCancel"), 1);
     EXPECT_EQ(host.CountOf("WriteRegString"), 0);  // "new" stays: the update may not happen

@@ -109,6 +109,10 @@ class RecordingHost : public CheckHost {
         Record("LaunchTarget", {std::to_string(kind), parameter});
         return launchAnswer;
     }
+    bool StartOwnUpdater() override {
+        Record("StartOwnUpdater", {});
+        return launchAnswer;
+    }
     bool CheckSisterProgram(int sisterIndex, bool showMessage) override {
         Record("CheckSisterProgram", {std::to_string(sisterIndex), Bool(showMessage)});
         return sisterIndex >= 0 && sisterIndex < static_cast<int>(sisterInstalled.size()) &&

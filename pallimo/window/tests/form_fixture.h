@@ -16,11 +16,21 @@
 #include "platform/process.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/tray_icon.h"
+#include "platform/thread.h"
 #include "testing/test_profile.h"
 
 namespace tivoran::window::testing {
 
 using platform::MessageBox;
+
+// A worker that is never started, for steps of the check cycle that run on the test's thread.
+class IdleWorker : public platform::WorkerThread {
+  public:
+    IdleWorker() : WorkerThread(true) {}
+
+  protected:
+    void Execute() override {}
+};
 
 class FormTest : public ::testing::Test {
   protected:

@@ -16,7 +16,9 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/version_notice_texts.h"
 #include "pallimo/check/version_notices.h"
+#include "pallimo/window/about_box.h"
 #include "pallimo/window/check_sister.h"
+#include "pallimo/window/option_form.h"
 #include "pallimo/window/tests/form_fixture.h"
 #include "platform/http.h"
 #include "platform/qt/main_thread_runner.h"
@@ -143,15 +145,6 @@ const Case kCases[] = {
 };
 // clang-format on
 
-// A worker that is never started: the step runs on the test's thread.
-class IdleWorker : public platform::WorkerThread {
-  public:
-    IdleWorker() : WorkerThread(true) {}
-
-  protected:
-    void Execute() override {}
-};
-
 class VersionNoticeFormTest : public FormTest {
   protected:
     static void SetUpTestSuite() { platform::InitHttp(); }
@@ -277,49 +270,77 @@ TEST_F(VersionNoticeFormTest, TheNoticesOfTheTable) {
 }
 
 // Yes on pallimo's own notice inside a real check with the real main loop: quendle is started,
-// the loop ends, and the check lets go although its end step can no longer run.
-TEST_F(VersionNoticeFormTest, OwnUpdateEndsTheMainLoopAndTheCheckDoesNotWaitForIt) {
+// the loop ends, and the check lets go although its end step can no longer run. No dialog that
+// is open keeps pallimo from ending, not even the version dialog, which gives way to OK alone.
+TEST_F(VersionNoticeFormTest, OwnUpdateEndsTheMainLoopWhateverIsOpenAndTheCheckDoesNotWait) {
     for (Game game : kAllGames)
         fs::copy_file(tivoran::testing::DataPath(ResultFileName(game)),
                       DataDir() + ResultFileName(game), fs::copy_options::overwrite_existing);
     site.SetLatestInfoField(tivoran::testing::kPallimoVersion, 52);
 
-    CheckThread* thread = nullptr;
-    FormEnvironment env = Environment();
-    env.terminateCheckThread = [&] { thread->Terminate(); };
-    form = std::make_unique<TForm1>(env);
-    form->FormCreate();
-    for (Game game : kAllGames)
-        Shared().drawCount[Index(game)] = site.TotalDraws(tivoran::testing::MakerGame(Index(game)));
-    Shared().initialLoad = false;
-    registry.writes.clear();
-    answers = {kYes};
+    const struct {
+        const char* name;
+        std::function<void(TForm1&)> open;
+    } cases[] = {
+        {"nothing", [](TForm1&) {}},
+        {"the options dialog", [](TForm1& f) { f.ToolButton4Click(); }},
+        {"the version dialog from the tray", [](TForm1& f) { f.N51Click(); }},
+        {"the version dialog over the options dialog",
+         [](TForm1& f) {
+             f.ToolButton4Click();
+             Form2->Button6Click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        launches.clear();
+        ResetShared();
+        CheckThread* thread = nullptr;
+        FormEnvironment env = Environment();
+        env.terminateCheckThread = [&] { thread->Terminate(); };
+        form = std::make_unique<TForm1>(env);
+        form->FormCreate();
+        for (Game game : kAllGames)
+            Shared().drawCount[Index(game)] =
+                site.TotalDraws(tivoran::testing::MakerGame(Index(game)));
+        Shared().initialLoad = false;
+        registry.writes.clear();
+        answers = {kYes};
+        c.open(*form);
 
-    platform::InstallMainThreadRunner();
-    Shared().checkRunning = true;
-    CheckThread worker(true);
-    thread = &worker;
-    worker.Resume();
-    bool guardFired = false;
-    QTimer::singleShot(20000, [&] {
-        guardFired = true;
-        QCoreApplication::quit();
-    });
-    QApplication::exec();
-    platform::EndMainThreadSteps();  // as pallimo's main does once the loop has returned
-    EXPECT_TRUE(tivoran::testing::WaitUntil([&] { return worker.Finished(); }));
-    worker.WaitFor();
-    platform::SetMainThreadRunner(nullptr);
+        platform::InstallMainThreadRunner();
+        Shared().checkRunning = true;
+        CheckThread worker(true);
+        thread = &worker;
+        worker.Resume();
+        bool guardFired = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            guardFired = true;
+            QCoreApplication::exit(0);
+        });
+        guard.start(20000);
+        QApplication::exec();
+        platform::EndMainThreadSteps();  // as pallimo's main does once the loop has returned
+        EXPECT_TRUE(tivoran::testing::WaitUntil([&] { return worker.Finished(); }));
+        worker.WaitFor();
+        platform::SetMainThreadRunner(nullptr);
 
-    EXPECT_FALSE(guardFired);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(Box(boxes[0]), "Tivoran Ver 5.2 update");
-    ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(Launch(launches[0]), "quendle 5");
-    EXPECT_EQ(launches[0].target, dir.dir() + "app/quendle");
-    for (const auto& write : registry.writes) EXPECT_NE(write.first, "new");
-    EXPECT_FALSE(Shared().checkRunning);
-    EXPECT_FALSE(form->TrayIcon1->Visible());
+        EXPECT_FALSE(guardFired);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(Box(boxes[0]), "Tivoran Ver 5.2 update");
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(Launch(launches[0]), "quendle 5");
+        EXPECT_EQ(launches[0].target, dir.dir() + "app/quendle");
+        for (const auto& write : registry.writes) EXPECT_NE(write.first, "new");
+        EXPECT_FALSE(Shared().checkRunning);
+        EXPECT_FALSE(form->TrayIcon1->Visible());
+        delete AboutBox;
+        delete Form2;
+        form.reset();
+    }
 }
 
 }  // namespace
