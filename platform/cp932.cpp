@@ -3,8 +3,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace tivoran::platform {
@@ -29,20 +31,35 @@ class Converter {
 
     // Converts as much of `in` as iconv accepts and appends it to `out`; `in` is advanced past
     // what was consumed. Stops at the first byte iconv refuses.
+    //
+    // iconv is handed a window of the input, never all of it: glibc converts ahead into a
+    // buffer of its own before it meets a character the target lacks, so that handing it the
+    // whole rest would make every refusal cost the whole rest, and a text of such characters
+    // quadratic. The window starts small after a refusal and doubles with every window taken
+    // whole: a long run of convertible text still goes in large pieces, and a refusal costs
+    // about as much as what was converted since the last one.
     Stop Run(std::string_view& in, std::string& out) {
         if (!ok()) return RunAsciiOnly(in, out);
         char buffer[4096];
         while (!in.empty()) {
+            const std::size_t window = std::min(in.size(), window_);
+            const bool wholeRest = window == in.size();
             char* src = const_cast<char*>(in.data());
-            std::size_t srcLeft = in.size();
+            std::size_t srcLeft = window;
             char* dst = buffer;
             std::size_t dstLeft = sizeof buffer;
             const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
             const int err = errno;
             out.append(buffer, static_cast<std::size_t>(dst - buffer));
-            in.remove_prefix(in.size() - srcLeft);
-            if (rc != static_cast<std::size_t>(-1)) return Stop::Done;
+            in.remove_prefix(window - srcLeft);
+            if (rc != static_cast<std::size_t>(-1) || (err == EINVAL && !wholeRest)) {
+                // Taken whole, or the window's end cut a character: the next window begins
+                // with it.
+                window_ = std::min(window_ * 2, kLargestWindow);
+                continue;
+            }
             if (err == E2BIG) continue;
+            window_ = kSmallestWindow;
             return err == EINVAL ? Stop::Incomplete : Stop::BadSequence;
         }
         return Stop::Done;
@@ -59,7 +76,12 @@ class Converter {
         return in.empty() ? Stop::Done : Stop::BadSequence;
     }
 
+    // Input bytes per iconv call; the smallest holds the longest character of either side.
+    static constexpr std::size_t kSmallestWindow = 16;
+    static constexpr std::size_t kLargestWindow = 64 * 1024;
+
     iconv_t cd_;
+    std::size_t window_ = kSmallestWindow;
 };
 
 // Length a UTF-8 sequence announces by its first byte; 0 for a byte that cannot start one.
@@ -98,6 +120,42 @@ std::size_t IncompleteUtf8Tail(std::string_view in) {
     return 0;
 }
 
+// The UTF-8 characters iconv refused during one conversion, so that the same character met
+// again becomes a replacement without another call: a text made of a few characters CP932
+// lacks costs little more than plain text. Only a refusal that the refused bytes decide alone
+// is kept: a whole sequence, or a byte that can never start one; a sequence broken off by the
+// byte after it is not. A small table that forgets on collision, so that a text of many
+// different such characters still costs one call each at most.
+class RefusedCharacters {
+  public:
+    void Note(std::string_view refused) {
+        const auto lead = static_cast<unsigned char>(refused[0]);
+        const std::size_t want = Utf8SequenceLength(lead);
+        if (refused.size() != std::max<std::size_t>(want, 1)) return;
+        const std::uint32_t key = Key(refused);
+        keys_[Slot(key)] = key;
+    }
+    // Length of the refused character `in` begins with, 0 when it begins with none known.
+    std::size_t Match(std::string_view in) const {
+        const std::size_t want =
+            std::max<std::size_t>(Utf8SequenceLength(static_cast<unsigned char>(in[0])), 1);
+        if (in.size() < want) return 0;
+        const std::uint32_t key = Key(in.substr(0, want));
+        return keys_[Slot(key)] == key ? want : 0;
+    }
+
+  private:
+    // The bytes of one to four, packed; never 0, as no refused sequence starts with a zero byte.
+    static std::uint32_t Key(std::string_view bytes) {
+        std::uint32_t key = 0;
+        for (char c : bytes) key = (key << 8) | static_cast<unsigned char>(c);
+        return key;
+    }
+    static std::size_t Slot(std::uint32_t key) { return (key * 2654435761u) >> 26; }
+
+    std::array<std::uint32_t, 64> keys_{};
+};
+
 // Converts whole characters of `in`; with `final` unset a cut-off tail is left unconsumed and
 // its length returned, with `final` set it becomes a replacement.
 std::size_t Utf8ToCp932Into(std::string_view in, std::string& out, bool final) {
@@ -106,6 +164,7 @@ std::size_t Utf8ToCp932Into(std::string_view in, std::string& out, bool final) {
     // ASCII is the same in both and is copied as it is; iconv (opened only when needed) takes
     // the runs between, which begin and end on whole characters.
     std::optional<Converter> conv;
+    RefusedCharacters refused;
     auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     while (!in.empty()) {
         const auto ascii =
@@ -119,10 +178,17 @@ std::size_t Utf8ToCp932Into(std::string_view in, std::string& out, bool final) {
         in.remove_prefix(others);
         if (!conv) conv.emplace("CP932", "UTF-8");
         while (!run.empty()) {
+            if (const std::size_t known = refused.Match(run); known > 0) {
+                out += kCp932Replacement;
+                run.remove_prefix(known);
+                continue;
+            }
             // Incomplete can only mean a malformed tail here: a cut-off one was held back above.
             if (conv->Run(run, out) == Converter::Stop::Done) break;
+            const std::size_t length = RefusedUtf8Length(run);
+            refused.Note(run.substr(0, length));
             out += kCp932Replacement;
-            run.remove_prefix(RefusedUtf8Length(run));
+            run.remove_prefix(length);
         }
     }
     return keep;

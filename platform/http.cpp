@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <mutex>
+#include <string_view>
 
 namespace tivoran::platform {
 namespace {
@@ -14,6 +17,74 @@ using Clock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 5;
 // Only web addresses: a server's redirect must never reach a local file or another protocol.
 constexpr const char* kWebProtocols = "http,https";
+
+constexpr std::string_view kContentLength = "content-length";
+
+// The Content-Length values of one reply, header line by header line. Only the final reply's
+// headers count: a redirect, and an interim 1xx reply (100 Continue), are followed by a new
+// header block that starts with its own status line. Repeated values, as headers of their own
+// or as one comma-separated list, are allowed when they agree.
+class ContentLengths {
+  public:
+    void OnHeaderLine(std::string_view line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.empty()) {
+            atBlockStart_ = true;
+            return;
+        }
+        const bool statusLine = atBlockStart_ && line.starts_with("HTTP/");
+        atBlockStart_ = false;
+        if (statusLine) {
+            seen_ = disagree_ = false;
+            return;
+        }
+        if (!IsContentLength(line)) return;
+        line.remove_prefix(kContentLength.size() + 1);
+        while (!line.empty()) {
+            const std::size_t comma = std::min(line.find(','), line.size());
+            Take(line.substr(0, comma));
+            line.remove_prefix(std::min(comma + 1, line.size()));
+        }
+    }
+    bool Disagree() const { return disagree_; }
+
+  private:
+    static bool IsContentLength(std::string_view line) {
+        if (line.size() <= kContentLength.size() || line[kContentLength.size()] != ':')
+            return false;
+        for (std::size_t i = 0; i < kContentLength.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(line[i])) != kContentLength[i])
+                return false;
+        return true;
+    }
+    // One element of the value list; empty elements do not count.
+    void Take(std::string_view value) {
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        if (value.empty()) return;
+        const long long length = Parse(value);
+        if (seen_ && (length < 0 || length != first_)) disagree_ = true;
+        if (!seen_) first_ = length;
+        seen_ = true;
+    }
+    // The decimal number, -1 when the value is not one (or does not fit): such a value agrees
+    // with no other.
+    static long long Parse(std::string_view digits) {
+        long long value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9' || value > (LLONG_MAX - 9) / 10) return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
+
+    bool atBlockStart_ = true;
+    bool seen_ = false;
+    bool disagree_ = false;
+    long long first_ = -1;
+};
 
 struct Transfer {
     const HttpOptions& options;
@@ -32,6 +103,9 @@ struct Transfer {
     CURL* easy = nullptr;
     bool headTaken = false, headRefused = false;
     HttpHead head{};
+    // The Content-Length values of the reply whose headers arrive. libcurl believes the last
+    // one, so a reply that announces two lengths could pass a shortened body for a whole one.
+    ContentLengths lengths{};
 
     bool StopRequested() {
         if (stopped) return true;
@@ -70,8 +144,10 @@ bool Transfer::TakeHead() {
     return !headRefused;
 }
 
-std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = Clock::now();
+    t->lengths.OnHeaderLine(std::string_view(data, size * count));
     return size * count;
 }
 
@@ -82,6 +158,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     const std::size_t total = size * count;
+    // Which of two lengths is the body's cannot be told: none of it is taken.
+    if (t->lengths.Disagree()) return 0;
     if (!t->TakeHead()) return 0;
     if (total > t->options.maxBytes - std::min(t->received, t->options.maxBytes)) {
         t->tooLarge = true;
@@ -221,6 +299,7 @@ HttpCheckedResult HttpGetChecked(
     // is compared too, so that a short body never passes for a whole one.
     result.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.tooLarge &&
                       !transfer.callbackFailed && !transfer.headRefused &&
+                      !transfer.lengths.Disagree() &&
                       (result.contentLength < 0 || result.contentLength == result.received);
     checked.head = transfer.headTaken ? transfer.head : ReadHead(easy);
     checked.headRefused = transfer.headRefused;

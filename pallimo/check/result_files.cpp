@@ -237,7 +237,6 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     const auto stored = static_cast<std::size_t>(StoredRecordLength(game));
     const auto count = static_cast<std::size_t>(st.st_size) / stored;
     const std::size_t fields = RecordFields(game).size();
-    shared.drawCount[Index(game)].store(static_cast<int>(count));
     // Whole records in a buffer that stays in the processor's cache. It comes from the heap,
     // whose memory the process mostly holds already, where a worker's fresh stack would first
     // have to be mapped page by page.
@@ -261,6 +260,8 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
         done += take;
     }
     clearUnread();
+    // DrawCount says how many draws the table holds: only a table read whole changes it.
+    if (done == count) shared.drawCount[Index(game)].store(static_cast<int>(count));
 }
 
 void TakeTableBusyWaiting(Game game, const SleepFunction& sleep) {

@@ -40,7 +40,8 @@ class ResultFileRenamesFlush {
 };
 
 // Refills the game's DrawTable and DrawCount from its ResultFile; stops early when `thread` is
-// told to terminate. Throws std::runtime_error when the file cannot be opened or read.
+// told to terminate. Throws std::runtime_error when the file cannot be opened or read. DrawCount
+// changes only when the whole file was read; the rows read before a failure stay in the table.
 void ReloadDrawTable(const platform::WorkerThread* thread, Game game);
 
 // The UrlTable entry of a game's FullResultFile: 2, 4, 6, 8, or the next odd one for the

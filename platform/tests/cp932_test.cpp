@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tivoran::platform {
 namespace {
@@ -52,6 +54,56 @@ TEST(Cp932Conversion, ReplacesWhatCannotBeConvertedAndGoesOn) {
         {"end\xE3\x81", "end?"},     // cut off at the very end
     };
     for (const auto& c : cases) EXPECT_EQ(Utf8ToCp932(c.utf8), c.cp932) << c.utf8;
+}
+
+// Long texts of what CP932 lacks, with convertible text between and after: every character a
+// replacement of its own, and what follows converted as it would be alone. The reference
+// converts one character at a time.
+TEST(Cp932Conversion, LongRunsOfUnmappableCharactersKeepEveryCharacterInPlace) {
+    auto hangul = [](char32_t c) {  // none of them is in CP932
+        return std::string{static_cast<char>(0xE0 | (c >> 12)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+    };
+    std::vector<std::string> characters;
+    for (int i = 0; i < 60000; ++i) characters.push_back("\xC2\x80");  // U+0080
+    for (const char* c : {"第", "1", "回", "ソ", "ｱ"}) characters.push_back(c);
+    for (char32_t c = 0xAC00; c < 0xAC00 + 30000; ++c) characters.push_back(hangul(c));
+    // Long convertible text with a character CP932 lacks now and then.
+    for (int i = 0; i < 40000; ++i) characters.push_back(i % 997 == 0 ? "\xC3\xA9" : "表");
+    for (int i = 0; i < 20000; ++i) characters.push_back("\xFF");  // never UTF-8
+    characters.push_back("end");
+
+    std::string utf8, expected;
+    for (const std::string& c : characters) {
+        utf8 += c;
+        expected += Utf8ToCp932(c);
+    }
+    EXPECT_EQ(Utf8ToCp932(utf8), expected);
+    EXPECT_EQ(Utf8ToCp932(std::string(60000, 'a') + "\xC2\x80"), std::string(60000, 'a') + "?");
+
+    // The same through the decoder in pieces that cut characters.
+    Utf8ToCp932Decoder decoder;
+    std::string pieces;
+    for (std::size_t at = 0; at < utf8.size(); at += 1021)
+        pieces += decoder.Feed(std::string_view(utf8).substr(at, 1021));
+    pieces += decoder.Finish();
+    EXPECT_EQ(pieces, expected);
+
+    // Broken sequences, each refused with the byte after it kept.
+    std::string broken, brokenExpected;
+    for (int i = 0; i < 20000; ++i) {
+        broken +=
+            "\xE3"
+            "A";
+        brokenExpected += "?A";
+    }
+    EXPECT_EQ(Utf8ToCp932(broken), brokenExpected);
+
+    // And the other way: bytes CP932 does not assign.
+    std::string fffds;
+    for (int i = 0; i < 50000; ++i) fffds += "\xEF\xBF\xBD";
+    EXPECT_EQ(Cp932ToUtf8(std::string(50000, '\xA0') + kSo), fffds + "ソ");
 }
 
 TEST(Cp932Conversion, BadCp932BytesBecomeReplacementCharacters) {

@@ -260,6 +260,11 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                 });
             return;
         }
+        case Fault::TwoLengths:
+            res.status = route.status;
+            res.set_header("Content-Length", std::to_string(route.body.size()));
+            res.set_content(route.body.substr(0, route.body.size() / 2), route.contentType);
+            return;
         case Fault::None:
         case Fault::Stall:
             break;

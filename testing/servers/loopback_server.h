@@ -42,6 +42,9 @@ enum class Fault {
     // Sends the body one byte at a time, one every TrickleInterval: never idle for long, never
     // done.
     Trickle,
+    // Sends two Content-Length headers, the body's length and then half of it, and only the
+    // first half of the body: a client that believes the last one takes half for the whole.
+    TwoLengths,
 };
 
 struct LoggedRequest {

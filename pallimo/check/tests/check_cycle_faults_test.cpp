@@ -144,6 +144,11 @@ const FaultMode kFaultModes[] = {
     {"ShortBodyWithContentLength",
      [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::WrongLength, true); },
      {}},
+    // The whole file announced, then half of it, and half sent: the last length alone would
+    // take the first half of every file for all of it.
+    {"TwoDisagreeingContentLengths",
+     [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::TwoLengths, false); },
+     {}},
     {"StallMidBody",
      [](CycleFaultTest& t) {
          t.site.mirror().SetStallTime(std::chrono::seconds(3));

@@ -108,6 +108,7 @@ TEST_F(DownloadTest, EachServerFaultIsAFailedDownload) {
         {"cut short", Fault::CutShort, std::string(2000, 'x')},
         {"shorter than its Content-Length", Fault::WrongLength, body},
         {"stalled past the time-out midway", Fault::StallMidway, std::string(2000, 'x')},
+        {"with two Content-Lengths that disagree", Fault::TwoLengths, ""},
     };
     server.SetStallTime(std::chrono::seconds(5));
     for (const Case& c : cases) {

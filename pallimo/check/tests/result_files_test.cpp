@@ -153,6 +153,35 @@ TEST_F(ResultFilesTest, ReloadThrowsWhenTheFileCannotBeRead) {
     EXPECT_THROW(ReloadDrawTable(nullptr, Game::MiniLoto), std::runtime_error);
 }
 
+// A file that ends before the size it reports, as the kernel's own files do: the read fails
+// part-way, after the size promised 70 LOTO6 records.
+TEST_F(ResultFilesTest, FailedReloadKeepsTheDrawCountOfTheLastWholeTable) {
+    const fs::path shortRead = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (!fs::is_regular_file(shortRead, error) ||
+        fs::file_size(shortRead, error) <
+            4 * static_cast<std::uintmax_t>(StoredRecordLength(Game::Loto6)))
+        GTEST_SKIP() << "no file of the kernel that reads shorter than its size";
+    Store(Game::Loto6, FirstRecords(Game::Loto6, RealHistory(Game::Loto6), 5));
+    ReloadDrawTable(nullptr, Game::Loto6);
+    ASSERT_EQ(Shared().drawCount[0], 5);
+
+    fs::remove(ResultPath(Game::Loto6));
+    fs::create_symlink(shortRead, ResultPath(Game::Loto6));
+    EXPECT_THROW(ReloadDrawTable(nullptr, Game::Loto6), std::runtime_error);
+    EXPECT_EQ(Shared().drawCount[0], 5);
+
+    // A stopped reload has not read the table whole either.
+    fs::remove(ResultPath(Game::Loto6));  // the link, never what it points to
+    Store(Game::Loto6, RealHistory(Game::Loto6));
+    IdleWorker worker;
+    worker.Terminate();
+    ReloadDrawTable(&worker, Game::Loto6);
+    EXPECT_EQ(Shared().drawCount[0], 5);
+    ReloadDrawTable(nullptr, Game::Loto6);
+    EXPECT_EQ(Shared().drawCount[0], 2037);
+}
+
 TEST_F(ResultFilesTest, ReloadStoppedByTerminationLeavesRowsOfTheGamesWidth) {
     Store(Game::Numbers4, RealHistory(Game::Numbers4));
     IdleWorker worker;
