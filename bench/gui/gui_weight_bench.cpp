@@ -396,9 +396,10 @@ struct IdleMedians {
     }
 };
 
-// A resident pallimo on `display`, its start-up check against loopback servers one draw behind
-// the real histories, the profile's histories `behind` draws short of the real ones; returns
-// its idle figures once the check is over and Qt's pooled threads of the start have expired.
+// A resident pallimo on `display`, its start-up check against the loopback servers (the maker's
+// one draw behind, the bank's with the newest), the profile's histories `behind` draws short of
+// the real ones; returns its idle figures once the check is over and Qt's pooled threads of
+// the start have expired.
 IdleFigures IdleResidentPallimo(const std::string& pallimo, const PrivateDisplay& display,
                                 int behind, int idleSeconds) {
     const Profile profile(Settings(true, 1), behind);
@@ -442,8 +443,9 @@ void Wakeups(const std::string& pallimo, int rounds, int idleSeconds) {
     const PrivateDisplay display(true);
     IdleMedians pallimoInTray, bare;
     for (int r = 0; r < rounds; ++r) {
-        // The histories as the servers have them: the check finds nothing, no alert runs.
-        pallimoInTray.Add(IdleResidentPallimo(pallimo, display, 1, idleSeconds));
+        // The real histories, newest draws included: the check finds nothing and no alert
+        // animates the icon.
+        pallimoInTray.Add(IdleResidentPallimo(pallimo, display, 0, idleSeconds));
         Env env;
         env.set["DISPLAY"] = display.name;
         const pid_t pid = Spawn({BARE_TRAY}, env);
