@@ -9,9 +9,11 @@
 //           painted, both timed by the same preloaded probe (paint_probe); also against
 //           bare_window_curl, the same with libcurl linked and initialised;
 //  wakeups  context switches a minute (each wake-up of a thread is one or more) of every
-//           thread of a resident pallimo without a notification area, idle after a check
-//           that found news, on a display of its own (Xvfb) with the loopback servers; by
-//           thread. The watch for a notification area (every 5 s) is all that should remain.
+//           thread of a resident pallimo, on a display of its own (Xvfb) with the loopback
+//           servers, by thread: without a notification area, idle after a check that found
+//           news (nothing should remain: a notification area that comes up is announced);
+//           and in one (trayer), idle after a check that found nothing, against bare_tray
+//           in the same notification area.
 // Runs on the X display of $DISPLAY, which for rss must have a notification area (Xvfb with
 // trayer will do); run it in a D-Bus session (dbus-run-session on a bare display), as the
 // programs ask the bus which kind of notification area there is. usage: gui_weight_bench [--rounds
@@ -312,80 +314,151 @@ void Startup(const std::string& pallimo, int rounds) {
                 p / c);
 }
 
-// An X display of our own without a notification area.
+// An X display of our own, without a notification area unless `withTray` (trayer, then).
 struct PrivateDisplay {
-    pid_t pid = -1;
+    pid_t pid = -1, tray = -1;
     std::string name;
-    PrivateDisplay() {
+    explicit PrivateDisplay(bool withTray = false) {
         int fds[2];
         if (pipe(fds) != 0) std::exit(2);
         pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
                      "1280x1024x24"},
                     Env{}, fds[1]);
         close(fds[1]);
+        // Up to the line's end: Xvfb writes the number and the newline apart, and ends when
+        // the newline finds the pipe closed.
         char buffer[16] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        size_t n = 0;
+        while (n < sizeof buffer - 1 && (n == 0 || buffer[n - 1] != '\n')) {
+            const ssize_t got = read(fds[0], buffer + n, sizeof buffer - 1 - n);
+            if (got <= 0) break;
+            n += static_cast<size_t>(got);
+        }
         close(fds[0]);
-        if (n <= 0) {
+        if (n == 0) {
             std::fprintf(stderr, "Xvfb did not start\n");
             std::exit(2);
         }
         name = ":" + std::to_string(std::atoi(buffer));
+        if (!withTray) return;
+        if (!fs::exists("/usr/bin/trayer")) {
+            std::fprintf(stderr, "wakeups in a notification area need trayer\n");
+            std::exit(2);
+        }
+        Env env;
+        env.set["DISPLAY"] = name;
+        tray = Spawn({"/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                      "request", "--height", "24"},
+                     env);
+        std::this_thread::sleep_for(1500ms);  // the tray takes its selection
     }
-    ~PrivateDisplay() { End(pid); }
+    ~PrivateDisplay() {
+        if (tray > 0) End(tray);
+        End(pid);
+    }
 };
 
-void Wakeups(const std::string& pallimo, int rounds, int idleSeconds) {
-    const PrivateDisplay display;
-    std::vector<double> perMinute, endedThreads;
+// Context switches a minute of every thread of `pid` over `idleSeconds`, by thread name.
+struct IdleFigures {
+    double total = 0, ended = 0;
+    std::map<std::string, double> byThread;
+};
+IdleFigures IdleSwitches(pid_t pid, int idleSeconds) {
+    const auto first = Switches(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const auto last = Switches(pid);
+    IdleFigures f;
+    const double scale = 60.0 / idleSeconds;
+    for (const auto& [tid, t] : last) {
+        const auto earlier = first.find(tid);
+        const long delta = t.switches - (earlier == first.end() ? 0 : earlier->second.switches);
+        f.total += static_cast<double>(delta) * scale;
+        f.byThread[t.name] += static_cast<double>(delta) * scale;
+    }
+    // A thread that ended in between took its last switches with it: only counted.
+    for (const auto& [tid, t] : first) f.ended += last.count(tid) ? 0 : 1;
+    return f;
+}
+
+struct IdleMedians {
+    std::vector<double> total, ended;
     std::map<std::string, std::vector<double>> byThread;
-    for (int r = 0; r < rounds; ++r) {
-        // The histories three draws behind the servers: the start-up check finds news.
-        const Profile profile(Settings(true, 1), 4);
-        const fs::path conf = profile.root / "tivoran.conf";
-        const pid_t servers =
-            Spawn({TIVORAN_SERVERS, "--conf-out", conf.string(), "--behind", "1"}, Env{});
-        for (int i = 0; i < 100 && !fs::exists(conf); ++i) std::this_thread::sleep_for(50ms);
-        Env env = profile.Environment();
-        env.set["DISPLAY"] = display.name;
-        env.set["TIVORAN_CONF"] = conf.string();
-        const fs::path loto6 = profile.root / "data/QuillmossSoft/K-PALLIMO/dat_lot6.pld";
-        const auto before = fs::file_size(loto6);
-        const pid_t pid = Spawn({pallimo}, env);
+    void Add(const IdleFigures& f) {
+        total.push_back(f.total);
+        ended.push_back(f.ended);
+        for (const auto& [name, n] : f.byThread) byThread[name].push_back(n);
+    }
+    void Print(const char* what) const {
+        std::printf("  %s %.0f context switches\n", what, Median(total));
+        for (const auto& [name, counts] : byThread)
+            std::printf("    thread %-18s %.0f\n", name.c_str(), Median(counts));
+        std::printf("    threads that ended  %.0f\n", Median(ended));
+    }
+};
+
+// A resident pallimo on `display`, its start-up check against the loopback servers (the maker's
+// one draw behind, the bank's with the newest), the profile's histories `behind` draws short of
+// the real ones; returns its idle figures once the check is over and Qt's pooled threads of
+// the start have expired.
+IdleFigures IdleResidentPallimo(const std::string& pallimo, const PrivateDisplay& display,
+                                int behind, int idleSeconds) {
+    const Profile profile(Settings(true, 1), behind);
+    const fs::path conf = profile.root / "tivoran.conf";
+    const pid_t servers =
+        Spawn({TIVORAN_SERVERS, "--conf-out", conf.string(), "--behind", "1"}, Env{});
+    for (int i = 0; i < 100 && !fs::exists(conf); ++i) std::this_thread::sleep_for(50ms);
+    Env env = profile.Environment();
+    env.set["DISPLAY"] = display.name;
+    env.set["TIVORAN_CONF"] = conf.string();
+    const fs::path loto6 = profile.root / "data/QuillmossSoft/K-PALLIMO/dat_lot6.pld";
+    const auto before = fs::file_size(loto6);
+    const pid_t pid = Spawn({pallimo}, env);
+    if (behind > 1) {
         for (int i = 0; i < 600 && fs::file_size(loto6) == before; ++i)
             std::this_thread::sleep_for(50ms);
         if (fs::file_size(loto6) == before) std::fprintf(stderr, "the check found no news\n");
-        // The cycle ends and the alert is on; Qt's pooled threads of the start expire (30 s).
+    }
+    // The cycle ends (and with news the alert is on); Qt's pooled threads expire (30 s).
+    std::this_thread::sleep_for(35s);
+    const IdleFigures figures = IdleSwitches(pid, idleSeconds);
+    End(pid);
+    End(servers);
+    return figures;
+}
+
+void Wakeups(const std::string& pallimo, int rounds, int idleSeconds) {
+    {
+        const PrivateDisplay display;
+        IdleMedians without;
+        // The histories three draws behind the servers: the start-up check finds news.
+        for (int r = 0; r < rounds; ++r)
+            without.Add(IdleResidentPallimo(pallimo, display, 4, idleSeconds));
+        std::printf(
+            "idle wake-ups a minute after news, resident without a tray (median of %d, %d s"
+            " each):\n",
+            rounds, idleSeconds);
+        without.Print("pallimo (target 0)");
+        std::fflush(stdout);
+    }
+    const PrivateDisplay display(true);
+    IdleMedians pallimoInTray, bare;
+    for (int r = 0; r < rounds; ++r) {
+        // The real histories, newest draws included: the check finds nothing and no alert
+        // animates the icon.
+        pallimoInTray.Add(IdleResidentPallimo(pallimo, display, 0, idleSeconds));
+        Env env;
+        env.set["DISPLAY"] = display.name;
+        const pid_t pid = Spawn({BARE_TRAY}, env);
         std::this_thread::sleep_for(35s);
-        const auto first = Switches(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-        const auto last = Switches(pid);
-        double total = 0;
-        std::map<std::string, double> threads;
-        for (const auto& [tid, t] : last) {
-            const auto earlier = first.find(tid);
-            const long delta = t.switches - (earlier == first.end() ? 0 : earlier->second.switches);
-            total += static_cast<double>(delta);
-            threads[t.name] += static_cast<double>(delta);
-        }
-        // A thread that ended in between took its last switches with it: only counted.
-        double ended = 0;
-        for (const auto& [tid, t] : first) ended += last.count(tid) ? 0 : 1;
-        const double scale = 60.0 / idleSeconds;
-        perMinute.push_back(total * scale);
-        endedThreads.push_back(ended);
-        for (const auto& [name, n] : threads) byThread[name].push_back(n * scale);
+        bare.Add(IdleSwitches(pid, idleSeconds));
         End(pid);
-        End(servers);
     }
     std::printf(
-        "idle wake-ups a minute after news, resident without a tray (median of %d, %d s"
-        " each):\n",
+        "idle wake-ups a minute, resident in a tray (trayer), after a check without news"
+        " (median of %d, %d s each):\n",
         rounds, idleSeconds);
-    std::printf("  pallimo %.0f context switches (target 0)\n", Median(perMinute));
-    for (const auto& [name, counts] : byThread)
-        std::printf("    thread %-18s %.0f\n", name.c_str(), Median(counts));
-    std::printf("    threads that ended  %.0f\n", Median(endedThreads));
+    pallimoInTray.Print("pallimo");
+    bare.Print("bare Qt tray program");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include "platform/qt/sound.h"
 #include "platform/qt/string_grid.h"
 #include "platform/qt/tray_icon.h"
+#include "platform/qt/tray_watch.h"
 #include "platform/thread.h"
 
 namespace tivoran {
@@ -42,8 +44,8 @@ constexpr int kPageControlLeft = 1, kPageControlTop = 47, kPageControlHeight = 2
 const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
 constexpr int kBalloonTimeoutMs = 30000;
-// How often a resident run without a notification area looks whether one has come up.
-constexpr int kTrayWatchMs = 5000;
+// How often a restart for a D-Bus tray looks again whether the program is free to end.
+constexpr int kRestartRetryMs = 1000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
 
 QString Q(const std::string& utf8) {
@@ -92,9 +94,11 @@ void TForm1::BuildComponents() {
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    TrayWatch = new QTimer(this);
+    TrayWatch = new platform::TrayWatch(this);
     TrayWatch->setObjectName("TrayWatch");
-    connect(TrayWatch, &QTimer::timeout, this, &TForm1::TrayWatchTick);
+    connect(TrayWatch, &platform::TrayWatch::XEmbedTrayAnnounced, this, &TForm1::TrayAnnounced);
+    connect(TrayWatch, &platform::TrayWatch::StatusNotifierHostRegistered, this,
+            &TForm1::StatusNotifierHostCameUp);
 
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
@@ -454,13 +458,13 @@ void TForm1::ResidentStartup() {
         // stands in until one appears.
         SetTrayMenuVisible(false);
         show();
-        TrayWatch->start(kTrayWatchMs);
+        TrayWatch->Start();
     }
 }
 
-void TForm1::TrayWatchTick() {
-    if (!TrayIcon1->Attach()) return;
-    TrayWatch->stop();
+void TForm1::TrayAnnounced() {
+    if (closing_ || !TrayIcon1->Attach()) return;
+    TrayWatch->Stop();
     trayUsable_ = true;
     Shared().balloonsAvailable = balloonsOnThisSystem_;
     // Now as a resident start: the window goes to the tray, the tray's menu offers its entries.
@@ -468,6 +472,32 @@ void TForm1::TrayWatchTick() {
         hide();
         SetTrayMenuVisible(true);
     }
+}
+
+// Qt picks the kind of notification area once, at the start, and serves only an XEmbed one
+// after that: a D-Bus tray that comes up later is joined by starting the program again, as the
+// options' restart does.
+void TForm1::StatusNotifierHostCameUp() {
+    if (closing_ || trayUsable_) return;
+    TrayWatch->Stop();
+    RestartWhenIdle();
+}
+
+void TForm1::RestartWhenIdle() {
+    if (closing_) return;
+    // A check finishes its downloads and a dialog or message box keeps its answer first.
+    if (Shared().checkRunning || DialogUp()) {
+        QTimer::singleShot(kRestartRetryMs, this, &TForm1::RestartWhenIdle);
+        return;
+    }
+    Shared().restartRequested = true;
+    CloseMainWindow();
+}
+
+bool TForm1::DialogUp() const {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<const QDialog*>(w)) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -651,7 +681,7 @@ bool TForm1::FormClose() {
 void TForm1::FinalExit() {
     closing_ = true;
     Timer1->stop();
-    TrayWatch->stop();
+    TrayWatch->Stop();
     if (Shared().checkRunning && env_.terminateCheckThread) env_.terminateCheckThread();
     if (resident_) {
         TrayIcon1->SetVisible(false);

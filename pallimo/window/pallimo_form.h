@@ -32,6 +32,7 @@ class QWidget;
 namespace tivoran::platform {
 class TStringGrid;
 class TrayIcon;
+class TrayWatch;
 }  // namespace tivoran::platform
 
 namespace tivoran::window {
@@ -166,8 +167,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     QWidget* ToolBar1 = nullptr;
     std::array<QToolButton*, 14> ToolButtons{};  // ToolButtons[1] .. [13]
     QTimer* Timer1 = nullptr;
-    // Runs only while a resident run waits for a notification area to come up.
-    QTimer* TrayWatch = nullptr;
+    // Active only while a resident run waits for a notification area to come up.
+    platform::TrayWatch* TrayWatch = nullptr;
     platform::TrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr, *N4 = nullptr, *N5 = nullptr,
@@ -229,7 +230,10 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool ResultFilePresent(const std::string& fileName);
     void ApplyToolbarLook();
     void ResidentStartup();
-    void TrayWatchTick();
+    void TrayAnnounced();
+    void StatusNotifierHostCameUp();
+    void RestartWhenIdle();
+    bool DialogUp() const;
     void ApplyTimer(const window::TimerPlan& plan);
     void FinishStartupTick();
     void FinalExit();

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/tray_icon.h"
+#include "platform/qt/tray_watch.h"
 #include "testing/test_profile.h"
 
 namespace tivoran {
@@ -154,9 +156,9 @@ TEST_F(FormTest, ResidentWithoutNotificationAreaShowsTheWindow) {
     EXPECT_TRUE(f.FormClose());
 }
 
-// Idle after news without a notification area: the alert is on, but only the watch for a
-// notification area still runs a timer.
-TEST_F(FormTest, ResidentWithoutNotificationAreaOnlyTheTrayWatchRunsAfterNews) {
+// Idle after news without a notification area: the alert is on, and no timer runs: the watch
+// for a notification area waits for its announcement.
+TEST_F(FormTest, ResidentWithoutNotificationAreaRunsNoTimerAfterNews) {
     platform::TrayIcon::SetAvailabilityForTesting(false);
     registry.Set("win", "0");
     registry.Set("mod", "1");
@@ -172,11 +174,12 @@ TEST_F(FormTest, ResidentWithoutNotificationAreaOnlyTheTrayWatchRunsAfterNews) {
     std::vector<QString> running;
     for (const QTimer* t : f.findChildren<QTimer*>())
         if (t->isActive()) running.push_back(t->objectName());
-    EXPECT_EQ(running, std::vector<QString>{"TrayWatch"});
+    EXPECT_EQ(running, std::vector<QString>{});
+    EXPECT_TRUE(f.TrayWatch->Active());
     // A notification area that comes up shows the alert as a resident run does.
     platform::TrayIcon::SetAvailabilityForTesting(true);
-    f.TrayWatch->setInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.TrayWatch->isActive(), 2000);
+    emit f.TrayWatch->XEmbedTrayAnnounced();
+    EXPECT_FALSE(f.TrayWatch->Active());
     EXPECT_TRUE(f.TrayIcon1->AnimationTimerActive());
 }
 
@@ -186,23 +189,64 @@ TEST_F(FormTest, NotificationAreaThatComesUpLaterMakesItAResidentRun) {
     registry.Set("mod", "1");
     TForm1& f = Create();
     FinishCheck();
-    ASSERT_TRUE(f.TrayWatch->isActive());
-    EXPECT_GE(f.TrayWatch->interval(), 1000);  // a cheap look, not a busy loop
-    f.TrayWatch->setInterval(1);
-    QTest::qWait(20);
-    EXPECT_TRUE(f.isVisible());  // still none
+    ASSERT_TRUE(f.TrayWatch->Active());
+    // An announcement of a tray that Qt cannot use after all changes nothing.
+    emit f.TrayWatch->XEmbedTrayAnnounced();
+    EXPECT_TRUE(f.TrayWatch->Active());
+    EXPECT_TRUE(f.isVisible());
 
     platform::TrayIcon::SetAvailabilityForTesting(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.TrayWatch->isActive(), 2000);
+    emit f.TrayWatch->XEmbedTrayAnnounced();
+    EXPECT_FALSE(f.TrayWatch->Active());
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(Shared().windowShown);
     EXPECT_TRUE(f.N8->isVisible());
     EXPECT_TRUE(f.TrayIcon1->Visible());
     EXPECT_TRUE(Shared().balloonsAvailable);
+    EXPECT_FALSE(Shared().restartRequested);
     // From now on closing the window returns to the tray.
     f.N1Click();
     EXPECT_FALSE(f.FormClose());
     EXPECT_FALSE(f.isVisible());
+}
+
+// A D-Bus tray that comes up later: Qt serves it only from a new start, so the program ends as
+// its own exit does and asks to be started again; a running check and an open dialog are
+// waited for.
+TEST_F(FormTest, DesktopTrayThatComesUpLaterRestartsTheProgramOnceItIsFree) {
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    registry.Set("kid", "0");
+    registry.Set("in1", "0");
+    registry.Set("in2", "0");
+    Shared().restartRequested = false;
+    TForm1& f = Create();
+    ASSERT_TRUE(Shared().checkRunning);  // the initial load
+    QDialog dialog;
+    dialog.show();
+    emit f.TrayWatch->StatusNotifierHostRegistered();
+    EXPECT_FALSE(f.TrayWatch->Active());
+    QTest::qWait(50);
+    EXPECT_FALSE(Shared().restartRequested);
+    FinishCheck();
+    QTest::qWait(1200);
+    EXPECT_FALSE(Shared().restartRequested);  // the dialog is still up
+    EXPECT_TRUE(f.isVisible());
+    dialog.hide();
+    QTRY_VERIFY_WITH_TIMEOUT(Shared().restartRequested, 3000);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.TrayIcon1->Visible());
+    Shared().restartRequested = false;
+}
+
+TEST_F(FormTest, OnlyAResidentRunWithoutATrayWatchesForOne) {
+    TForm1& shown = Create();  // not resident
+    EXPECT_FALSE(shown.TrayWatch->Active());
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& resident = Create();  // in a tray
+    EXPECT_FALSE(resident.TrayWatch->Active());
 }
 
 TEST_F(FormTest, WindowsVersionWithoutBalloonsStaysWithoutThemOnATray) {
