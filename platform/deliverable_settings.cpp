@@ -5,16 +5,10 @@
 
 #include "platform/file_ops.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 
 namespace tivoran::platform {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string Get(const std::map<std::string, std::string>& all, const char* key) {
     const auto it = all.find(key);
@@ -35,14 +29,14 @@ DeliverableSettings ParseDeliverableSettings(const std::string& text) {
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // an editor's byte-order mark
     while (!rest.empty()) {
         const auto end = rest.find('\n');
-        const std::string_view line = Trimmed(rest.substr(0, end));
+        const std::string_view line = Trim(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;  // not a setting
-        const std::string_view key = Trimmed(line.substr(0, eq));
+        const std::string_view key = Trim(line.substr(0, eq));
         if (key.empty()) continue;
-        settings.all[std::string(key)] = std::string(Trimmed(line.substr(eq + 1)));
+        settings.all[std::string(key)] = std::string(Trim(line.substr(eq + 1)));
     }
     settings.mainServer = Get(settings.all, "MainServer");
     settings.mirrorServer = Get(settings.all, "MirrorServer");

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pallimo/check/text_helpers.h"
+#include "platform/text.h"
 
 namespace tivoran::quendle {
 namespace {

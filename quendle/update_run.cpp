@@ -1,6 +1,6 @@
 #include "quendle/update_run.h"
 
-#include "pallimo/check/text_helpers.h"
+#include "platform/text.h"
 
 namespace tivoran::quendle {
 namespace {

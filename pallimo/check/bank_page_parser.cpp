@@ -11,6 +11,7 @@
 #include "pallimo/check/record_layout.h"
 #include "pallimo/check/text_helpers.h"
 #include "platform/cp932.h"
+#include "platform/text.h"
 
 namespace tivoran {
 namespace {

@@ -5,6 +5,7 @@
 #include "pallimo/check/download.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/text_helpers.h"
+#include "platform/text.h"
 
 namespace tivoran {
 namespace {

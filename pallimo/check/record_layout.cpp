@@ -1,6 +1,7 @@
 #include "pallimo/check/record_layout.h"
 
 #include "pallimo/check/text_helpers.h"
+#include "platform/text.h"
 
 namespace tivoran {
 namespace {

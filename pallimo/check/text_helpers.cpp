@@ -1,7 +1,6 @@
 #include "pallimo/check/text_helpers.h"
 
 #include <cstdio>
-#include <limits>
 
 #include "platform/cp932.h"
 
@@ -106,38 +105,6 @@ std::string FormatFixed(int value, int width) {
     const int written = std::snprintf(out.data(), out.size(), "%.*d", width, value);
     out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
     return out;
-}
-
-std::optional<int> StrToIntView(std::string_view text) {
-    // Leading blanks are skipped, as the run-time's conversion does; trailing ones are not.
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    std::size_t i = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    if (i == text.size()) return std::nullopt;
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-int StrToIntDefView(std::string_view text, int def) {
-    return StrToIntView(text).value_or(def);
-}
-
-int StrToIntDef(const std::string& text, int def) {
-    return StrToIntDefView(text, def);
 }
 
 }  // namespace tivoran

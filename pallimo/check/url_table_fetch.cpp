@@ -3,6 +3,7 @@
 #include "pallimo/check/download.h"
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/text_helpers.h"
+#include "platform/text.h"
 
 namespace tivoran {
 namespace {
@@ -10,15 +11,6 @@ namespace {
 constexpr const char* kOwnVersionCode = "0051";
 constexpr std::size_t kFieldWidth = 100;
 constexpr std::size_t kBodyLength = kFieldWidth * UrlTable::kEntries;
-
-// Blanks and control characters at both ends go; CP932 bytes (all above 0x7F) stay.
-std::string Trim(const std::string& text) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::optional<std::array<std::string, UrlTable::kEntries>> SplitUrlTableBody(
     if (body.size() != kBodyLength) return std::nullopt;
     std::array<std::string, UrlTable::kEntries> entries;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = Trim(body.substr(kFieldWidth * i, kFieldWidth));
+        entries[i] = Trim(std::string_view(body).substr(kFieldWidth * i, kFieldWidth));
     return entries;
 }
 

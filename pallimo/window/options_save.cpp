@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "pallimo/window/settings.h"
+#include "platform/text.h"
 
 namespace tivoran::window {
 namespace {
@@ -69,7 +70,7 @@ class Saver {
     }
 
     void SoundFile() {
-        const std::string text = TrimBlanks(c_.edit1);
+        const std::string text(Trim(c_.edit1));
         s_.EditTexts([&](RunningSettings::TextRefs t) {
             if (text == t.wav) return;
             if (services_.fileExists(text) && HasWaveExtension(text)) {
@@ -83,8 +84,8 @@ class Saver {
 
     // Host and port change in one edit: a download never takes the new host with the old port.
     void Proxy() {
-        const std::string host = TrimBlanks(c_.edit2);
-        const std::string trimmedPort = TrimBlanks(c_.edit3);
+        const std::string host(Trim(c_.edit2));
+        const std::string trimmedPort(Trim(c_.edit3));
         const std::string port = trimmedPort.empty() ? std::string("0") : trimmedPort;
         s_.EditTexts([&](RunningSettings::TextRefs t) {
             if (host != t.lpa) {
@@ -155,14 +156,6 @@ OptionsControls ControlsFromSettings(const RunningSettings& s) {
     c.edit2 = texts.lpa;
     c.edit3 = texts.lpp == "0" ? std::string() : texts.lpp;
     return c;
-}
-
-std::string TrimBlanks(const std::string& text) {
-    auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= ' '; };
-    std::size_t first = 0, last = text.size();
-    while (first < last && blank(text[first])) ++first;
-    while (last > first && blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
 }
 
 RestartChoice SaveOptions(OptionsControls& c, RunningSettings& s,

@@ -41,9 +41,6 @@ bool CheckBoxSetting(const RunningSettings& s, int n);
 // box has no item for shows no item, and the port "0" shows as an empty field.
 OptionsControls ControlsFromSettings(const RunningSettings& s);
 
-// The text without leading and trailing blanks and control characters.
-std::string TrimBlanks(const std::string& text);
-
 struct OptionsSaveServices {
     std::function<void(const std::string& name, const std::string& value)> write;  // WriteRegString
     // Writes (true) or deletes (false) the start entry, the "Run" value "K-PALLIMO".

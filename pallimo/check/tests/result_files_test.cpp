@@ -16,6 +16,7 @@
 #include "pallimo/check/tests/recording_host.h"
 #include "pallimo/check/text_helpers.h"
 #include "platform/file_ops.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "testing/test_profile.h"
 

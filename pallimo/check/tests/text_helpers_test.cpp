@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 
 namespace tivoran {
@@ -106,23 +105,6 @@ TEST(FormatFixed, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.width), c.expected) << c.value << " / " << c.width;
-}
-
-TEST(StrToIntDef, WholeDecimalTextOrDefault) {
-    const struct {
-        std::string text;
-        int expected;
-    } cases[] = {
-        {"0042", 42},      {"-7", -7},
-        {"+7", 7},         {"", 0},
-        {"  ", 0},         {"12a", 0},
-        {" 1", 1},         {"1 ", 0},
-        {"-", 0},          {"2147483647", INT_MAX},
-        {"2147483648", 0}, {"-2147483648", INT_MIN},
-        {"9999999999", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(StrToIntDef(c.text, 0), c.expected) << c.text;
-    EXPECT_EQ(StrToIntDef("x", -1), -1);
 }
 
 }  // namespace

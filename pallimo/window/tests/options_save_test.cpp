@@ -347,11 +347,5 @@ TEST_F(SaveOptionsTest, ProxyHostAndPortChangeAsOne) {
     EXPECT_EQ(seen.lpp, "2");
 }
 
-TEST(TrimBlanksTest, BlanksAndControlCharacters) {
-    EXPECT_EQ(TrimBlanks(" \t\r\n a b \x01"), "a b");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks("\xe3\x80\x80x"), "\xe3\x80\x80x");  // an ideographic space is kept
-}
-
 }  // namespace
 }  // namespace tivoran::window
