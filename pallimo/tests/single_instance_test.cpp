@@ -3,6 +3,7 @@
 // order. Boxes go to a log, not the screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QProcess>
@@ -82,6 +83,36 @@ TEST_F(SingleInstanceTest, MissingResultFileEndsTheStartAndReleasesTheGuard) {
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(log()), "Tivoran|データの初期化に失敗しました　【0】\n");
+}
+
+// A FIFO in place of the settings hive is unreadable: the start reports it and ends at once,
+// and the FIFO stays as it was.
+TEST_F(SingleInstanceTest, FifoInPlaceOfTheHiveEndsTheStartWithItsError) {
+    const fs::path hive = profile.configHome() / "QuillmossSoft" / "user.reg";
+    fs::create_directories(hive.parent_path());
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    Start(first);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(log()),
+              "Tivoran|registry hive " + hive.string() + ": is not a regular file\n");
+    EXPECT_EQ(fs::status(hive).type(), fs::file_type::fifo);
+}
+
+// A FIFO in place of a ResultFile: the start's load finds it unreadable instead of waiting for
+// a writer, and a termination signal ends the run in order.
+TEST_F(SingleInstanceTest, FifoInPlaceOfAResultFileLeavesTheRunEndable) {
+    const fs::path mini = profile.dataHome() / "QuillmossSoft" / "K-PALLIMO" / "dat_mini.pld";
+    fs::remove(mini);
+    ASSERT_EQ(::mkfifo(mini.c_str(), 0600), 0);
+    Start(first);
+    ASSERT_TRUE(WaitForWindow(first.processId())) << ReadFileBytes(log());
+    QThread::msleep(500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(fs::status(mini).type(), fs::file_type::fifo);
 }
 
 TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunInOrder) {
