@@ -1,14 +1,17 @@
 // Real pallimo processes (the test build) with one private profile: the second is refused with
 // the already-running message and ends; the first goes on; a termination signal ends a run in
 // order. Boxes go to a log, not the screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <cerrno>
 #include <filesystem>
 
 #include "testing/test_profile.h"
@@ -107,7 +110,16 @@ TEST_F(SingleInstanceTest, FifoInPlaceOfAResultFileLeavesTheRunEndable) {
     ASSERT_EQ(::mkfifo(mini.c_str(), 0600), 0);
     Start(first);
     ASSERT_TRUE(WaitForWindow(first.processId())) << ReadFileBytes(log());
-    QThread::msleep(500);
+    // No reader waits on the FIFO: a writer's open without waiting finds none (ENXIO), where
+    // a load stuck in its open would be one for ever.
+    for (int i = 0; i < 40; ++i) {
+        const int writer = ::open(mini.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int error = errno;
+        if (writer >= 0) ::close(writer);
+        ASSERT_EQ(writer, -1) << "pallimo waits on the FIFO";
+        ASSERT_EQ(error, ENXIO);
+        QThread::msleep(50);
+    }
     ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
