@@ -78,6 +78,10 @@ void WriteAutostartEntry(const std::string& name, const std::string& displayName
     }
 }
 
+bool AutostartEntryExists(const std::string& name) {
+    return FileOps::IsReadableRegularFile(AutostartEntryPath(name));
+}
+
 void DeleteAutostartEntry(const std::string& name) {
     const std::string path = AutostartEntryPath(name);
     if (!FileOps::Delete(path))

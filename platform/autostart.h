@@ -22,6 +22,8 @@ std::string AutostartEntryText(const std::string& displayName, const std::string
 // Writes (replaces) the entry, creating the folder. Throws AutostartError on failure.
 void WriteAutostartEntry(const std::string& name, const std::string& displayName,
                          const std::string& programPath);
+// Whether the entry is in place (a file the session can read).
+bool AutostartEntryExists(const std::string& name);
 // Removes the entry; a missing entry is no error. Throws AutostartError when it stays.
 void DeleteAutostartEntry(const std::string& name);
 

@@ -115,6 +115,26 @@ int OpenFd(const std::string& path, int flags, unsigned mode) {
     return OpenRetrying(path.c_str(), flags, static_cast<mode_t>(mode));
 }
 
+int OpenRegularFileForReading(const std::string& path) {
+    // O_NONBLOCK makes the open of a FIFO without a writer return at once; O_NOCTTY keeps a
+    // terminal from becoming ours. Only then is the kind of file known.
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
     struct stat st {};
@@ -137,7 +157,7 @@ bool FileOps::Copy(const std::string& from, const std::string& to) {
     if (ShouldFail(FileOp::Copy, from) || ShouldFail(FileOp::Copy, to)) return false;
     std::string bytes;
     {
-        Fd in(OpenRetrying(from.c_str(), O_RDONLY));
+        Fd in(OpenRegularFileForReading(from));
         if (!in.ok() || !ReadAll(in.get(), bytes)) return false;
     }
     struct stat st {};
@@ -188,9 +208,14 @@ bool FileOps::ReplaceWhole(const std::string& path, std::string_view bytes) {
     return true;
 }
 
+bool FileOps::IsReadableRegularFile(const std::string& path) {
+    if (ShouldFail(FileOp::Read, path)) return false;
+    return Fd(OpenRegularFileForReading(path)).ok();
+}
+
 bool FileOps::ReadWhole(const std::string& path, std::string& bytes) {
     if (ShouldFail(FileOp::Read, path)) return false;
-    Fd in(OpenRetrying(path.c_str(), O_RDONLY));
+    Fd in(OpenRegularFileForReading(path));
     return in.ok() && ReadAll(in.get(), bytes);
 }
 

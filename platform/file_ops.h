@@ -2,6 +2,7 @@
 // FileOps so that tests can make one operation fail on one path (FailOn).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,13 @@ bool WriteAllToFd(int fd, const char* data, std::size_t size);
 bool ReadExactlyFromFd(int fd, char* data, std::size_t size);
 // open(2) with O_CLOEXEC, tried again when interrupted; -1 on failure.
 int OpenFd(const std::string& path, int flags, unsigned mode = 0);
+// Opens a file that others may have put in place (settings, result files, the sound file) for
+// reading, never waiting: a FIFO, a device or a socket in its place would block an ordinary
+// open or read for ever. Only a regular file is opened (through symbolic links); -1 otherwise,
+// with errno ENOENT for a missing file, EISDIR for a folder, kNotRegularFile for anything else
+// and open(2)'s errno for other failures. The descriptor blocks as usual.
+int OpenRegularFileForReading(const std::string& path);
+inline constexpr int kNotRegularFile = EINVAL;
 
 class FileOps {
   public:
@@ -26,7 +34,7 @@ class FileOps {
     static std::int64_t Size(const std::string& path);
     // True when the file is gone afterwards (also when it was never there).
     static bool Delete(const std::string& path);
-    // Copies, overwriting `to`. False on failure.
+    // Copies a regular file, overwriting `to`. False on failure.
     static bool Copy(const std::string& from, const std::string& to);
     // Renames `from` over `to` in one step (the old `to` is replaced atomically). False on failure.
     static bool RenameOver(const std::string& from, const std::string& to);
@@ -38,7 +46,9 @@ class FileOps {
     // temporary file is gone. An existing file keeps its permissions and must be writable, and
     // a symbolic link is followed, as writing the file in place would. False on failure.
     static bool ReplaceWhole(const std::string& path, std::string_view bytes);
-    // Reads the whole file. False on failure.
+    // Whether `path` names a regular file that can be opened for reading.
+    static bool IsReadableRegularFile(const std::string& path);
+    // Reads the whole file; anything but a regular file is unreadable. False on failure.
     static bool ReadWhole(const std::string& path, std::string& bytes);
     // Flushes a file's data to disk (fsync) and, for a rename to last, its folder too.
     static bool FlushToDisk(const std::string& path);

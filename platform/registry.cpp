@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_ops.h"
 #include "platform/folders.h"
 
 namespace tivoran::platform {
@@ -41,25 +42,37 @@ std::string Folded(std::string_view name) {
     return out;
 }
 
+// One value as the file holds it. A string value (REG_SZ) is kept as its text; a value of
+// another type (dword:, hex:, hex(N):, as the registry editor and the sister programs write
+// them) is kept as the text after its "=", continuation lines and all, and written back as it
+// came.
+struct HiveValue {
+    std::string name;
+    std::string data;
+    bool isString = true;
+};
+
 // The hive as the file holds it: keys and values in file order, names in their own case. Keys
 // and values are also indexed by their case-folded names, so that reading a hive of any size
 // costs time linear in it (the hive is read whole on every call).
 struct HiveKey {
     std::string path;  // relative to HKEY_CURRENT_USER; empty for the root itself
-    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<HiveValue> values;
     std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> values[i]
 
-    const std::string* Value(std::string_view name) const {
+    const HiveValue* Value(std::string_view name) const {
         const auto it = valueIndex.find(Folded(name));
-        return it == valueIndex.end() ? nullptr : &values[it->second].second;
+        return it == valueIndex.end() ? nullptr : &values[it->second];
     }
-    // The first spelling of a name stays; a later line sets its value, as on import.
-    void Set(const std::string& name, const std::string& value) {
+    // The first spelling of a name stays; a later line sets its value and type, as on import.
+    void Set(const std::string& name, const std::string& data, bool isString = true) {
         const auto [it, added] = valueIndex.try_emplace(Folded(name), values.size());
-        if (added)
-            values.emplace_back(name, value);
-        else
-            values[it->second].second = value;
+        if (added) {
+            values.push_back(HiveValue{name, data, isString});
+        } else {
+            values[it->second].data = data;
+            values[it->second].isString = isString;
+        }
     }
     bool Remove(std::string_view name) {
         const auto it = valueIndex.find(Folded(name));
@@ -67,7 +80,7 @@ struct HiveKey {
         values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
         valueIndex.clear();
         for (std::size_t i = 0; i < values.size(); ++i)
-            valueIndex.emplace(Folded(values[i].first), i);
+            valueIndex.emplace(Folded(values[i].name), i);
         return true;
     }
 };
@@ -135,29 +148,81 @@ std::string Quoted(std::string_view text) {
     return out + "\"";
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool AreHexDigits(std::string_view text, std::size_t most) {
+    return !text.empty() && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
+bool StartsWithName(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
+// The length of a "hex:" or "hex(N):" prefix at the start of a value's data; 0 for none.
+std::size_t HexPrefixLength(std::string_view data) {
+    if (StartsWithName(data, "hex:")) return 4;
+    if (!StartsWithName(data, "hex(")) return 0;
+    const std::size_t close = data.find("):", 4);
+    if (close == std::string_view::npos || !AreHexDigits(data.substr(4, close - 4), 8)) return 0;
+    return close + 2;
+}
+
+// The bytes of a hex value, its lines joined: pairs of hex digits separated by commas, blanks
+// around them allowed; none at all, or a comma at the end, as well.
+bool AreHexBytes(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t comma = bytes.find(',');
+        std::string_view token = bytes.substr(0, comma);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t'))
+            token.remove_prefix(1);
+        while (!token.empty() && (token.back() == ' ' || token.back() == '\t'))
+            token.remove_suffix(1);
+        if (!AreHexDigits(token, 2)) return false;
+        if (comma == std::string_view::npos) break;
+        bytes.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    return text;
+}
+
 // Reads the hive's text line by line, handing every key line to onKey(path) and every value
-// line to onValue(name, value) of the key last named. Throws RegistryError at the first damaged
-// line. Names and values are parsed into buffers that are reused from line to line.
+// line to onValue(name, data, isString) of the key last named: a string value's text, or the
+// data of a value of another type as written. Throws RegistryError at the first damaged line.
+// Names and values are parsed into buffers that are reused from line to line.
 template <typename OnKey, typename OnValue>
 void Parse(const std::string& text, const std::filesystem::path& file, OnKey onKey,
            OnValue onValue) {
     bool keySeen = false;
-    std::string name, value;
+    std::string name, value, hexBytes;
     bool headerSeen = false;
     std::size_t lineNo = 0;
     std::size_t start = 0;
     // A byte-order mark from an editor is harmless.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-    while (start < text.size()) {
+    // The next line without its line break and trailing blanks; false at the end of the text.
+    auto nextLine = [&](std::string_view& line) {
+        if (start >= text.size()) return false;
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
+        line = std::string_view(text.data() + start, end - start);
         start = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        return true;
+    };
+    std::string_view line;
+    while (nextLine(line)) {
         if (line.empty() || line.front() == ';') continue;
-        auto where = [lineNo] { return "line " + std::to_string(lineNo); };
+        const std::size_t lineOfValue = lineNo;
+        auto where = [lineOfValue] { return "line " + std::to_string(lineOfValue); };
         if (!headerSeen) {
             if (line != kHeader) Fail(file, "not a REGEDIT4 file");
             headerSeen = true;
@@ -183,9 +248,36 @@ void Parse(const std::string& text, const std::filesystem::path& file, OnKey onK
         }
         if (pos >= line.size() || line[pos] != '=') Fail(file, where() + ": damaged value line");
         ++pos;
-        if (!ReadQuoted(line, pos, value) || pos != line.size())
-            Fail(file, where() + ": not a string value");
-        onValue(name, value);
+        if (pos < line.size() && line[pos] == '"') {
+            if (!ReadQuoted(line, pos, value) || pos != line.size())
+                Fail(file, where() + ": damaged string value");
+            onValue(name, value, true);
+            continue;
+        }
+        // Another type, kept as written. A long hex value goes on over lines that end in a
+        // backslash, as the registry editor breaks them.
+        const std::string_view data = line.substr(pos);
+        value.assign(data);
+        bool valid = false;
+        if (StartsWithName(data, "dword:")) {
+            valid = AreHexDigits(data.substr(6), 8);
+        } else if (const std::size_t prefix = HexPrefixLength(data); prefix > 0) {
+            hexBytes.clear();
+            std::string_view piece = data.substr(prefix);
+            std::string_view more;
+            while (!piece.empty() && piece.back() == '\\') {
+                hexBytes.append(piece.substr(0, piece.size() - 1));
+                piece = {};
+                if (!nextLine(more)) break;
+                value += '\n';
+                value.append(more);
+                piece = WithoutLeadingBlanks(more);
+            }
+            hexBytes.append(piece);
+            valid = AreHexBytes(hexBytes);
+        }
+        if (!valid) Fail(file, where() + ": a value of no known type");
+        onValue(name, value, false);
     }
     // Blank lines, comments and a byte-order mark alone make an empty hive, as an empty file
     // does; a line of anything else before the header was refused above.
@@ -199,17 +291,24 @@ std::string Format(const Hive& hive) {
         out += kRoot;
         if (!key.path.empty()) out += "\\" + key.path;
         out += "]\n";
-        for (const auto& [name, value] : key.values)
-            out += (name.empty() ? std::string("@") : Quoted(name)) + "=" + Quoted(value) + "\n";
+        for (const auto& value : key.values) {
+            out += value.name.empty() ? std::string("@") : Quoted(value.name);
+            out += "=";
+            out += value.isString ? Quoted(value.data) : value.data;
+            out += "\n";
+        }
     }
     return out;
 }
 
 // The hive's text; empty when there is no hive yet. Any other failure to read is an error.
+// A FIFO, a device or anything else but a regular file in its place is unreadable, and so
+// never replaced by a write either.
 std::string ReadHiveText(const std::filesystem::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(OpenRegularFileForReading(file.string()));
     if (!fd.ok()) {
         if (errno == ENOENT) return {};
+        if (errno == kNotRegularFile) Fail(file, "is not a regular file");
         FailErrno(file, "cannot be opened");
     }
     // Read straight into a text of the file's size, which the reads then fill; a file that
@@ -240,8 +339,8 @@ Hive Load(const std::filesystem::path& file) {
     Parse(
         ReadHiveText(file), file,
         [&](std::string_view path) { current = hive.IndexOrAdd(std::string(path)); },
-        [&](const std::string& name, const std::string& value) {
-            hive.keys[current].Set(name, value);
+        [&](const std::string& name, const std::string& data, bool isString) {
+            hive.keys[current].Set(name, data, isString);
         });
     return hive;
 }
@@ -257,8 +356,8 @@ std::optional<HiveKey> LoadKey(const std::filesystem::path& file, std::string_vi
             inKey = SameName(keyPath, path);
             if (inKey && !key) key = HiveKey{std::string(keyPath), {}, {}};
         },
-        [&](const std::string& name, const std::string& value) {
-            if (inKey) key->Set(name, value);
+        [&](const std::string& name, const std::string& data, bool isString) {
+            if (inKey) key->Set(name, data, isString);
         });
     return key;
 }
@@ -338,9 +437,10 @@ std::optional<std::string> RegistryStore::Read(const std::string& key,
                                                const std::string& name) const {
     const std::optional<HiveKey> k = LoadKey(hive_, NormalKeyView(key));
     if (!k) return std::nullopt;
-    const std::string* value = k->Value(name);
-    if (!value) return std::nullopt;
-    return *value;
+    // A value of another type is no string: read as missing.
+    const HiveValue* value = k->Value(name);
+    if (!value || !value->isString) return std::nullopt;
+    return value->data;
 }
 
 void RegistryStore::Write(const std::string& key, const std::string& name,
@@ -368,7 +468,8 @@ bool RegistryStore::Delete(const std::string& key, const std::string& name) {
 std::map<std::string, std::string> RegistryStore::Values(const std::string& key) const {
     std::map<std::string, std::string> out;
     if (const std::optional<HiveKey> k = LoadKey(hive_, NormalKeyView(key)))
-        for (const auto& [n, v] : k->values) out[n] = v;
+        for (const auto& v : k->values)
+            if (v.isString) out[v.name] = v.data;
     return out;
 }
 

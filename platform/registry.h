@@ -9,7 +9,9 @@
 //
 // Every call reads the file anew (pallimo, quendle, sorrick and the sister programs share it);
 // every change is written to a temporary file and renamed over the hive under an exclusive
-// lock, so two processes that write at once lose nothing. Values are REG_SZ text.
+// lock, so two processes that write at once lose nothing. The programs read and write REG_SZ
+// text; values of the other types of the format (dword:, hex:, hex(N):) that other programs
+// keep in the hive are read as missing and written back as they were.
 #pragma once
 
 #include <filesystem>
@@ -35,13 +37,14 @@ class RegistryStore {
     static std::filesystem::path DefaultHivePath();
     explicit RegistryStore(std::filesystem::path hiveFile = DefaultHivePath());
 
-    // The value, or nullopt when the key or value is missing (a missing hive file is empty).
+    // The value, or nullopt when the key or value is missing or the value is no string (a
+    // missing hive file is empty).
     std::optional<std::string> Read(const std::string& key, const std::string& name) const;
-    // Creates the key as needed.
+    // Creates the key as needed; a value of another type becomes this string.
     void Write(const std::string& key, const std::string& name, const std::string& value);
     // Removes one value; a missing value is no error. Returns whether it existed.
     bool Delete(const std::string& key, const std::string& name);
-    // Every value of one key (empty when the key is missing).
+    // Every string value of one key (empty when the key is missing).
     std::map<std::string, std::string> Values(const std::string& key) const;
 
     const std::filesystem::path& hiveFile() const { return hive_; }

@@ -24,7 +24,9 @@ std::string TwinOf(const std::string& programPath) {
 }  // namespace
 
 bool ProgramIsBusy(const std::string& programPath) {
-    platform::UniqueFd probe(::open(programPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    // Without O_NONBLOCK a FIFO in the program's place would hold the probe until a reader came.
+    platform::UniqueFd probe(
+        ::open(programPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     return !probe.ok() && errno != ENOENT;
 }
 

@@ -120,7 +120,7 @@ bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
     if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
         return false;
     if (FileOps::ShouldFail(FileOp::Read, resultFile)) return false;
-    platform::UniqueFd in(platform::OpenFd(resultFile, O_RDONLY));
+    platform::UniqueFd in(platform::OpenRegularFileForReading(resultFile));
     if (!in.ok()) return false;
     // Only the whole records are read, into a buffer that has room for the new one.
     const std::size_t whole = records * storedLength;
@@ -228,7 +228,7 @@ void ReloadDrawTable(const platform::WorkerThread* thread, Game game) {
     SharedState& shared = Shared();
     const std::string path = DataPath(ResultFileName(game));
     if (FileOps::ShouldFail(FileOp::Read, path)) throw std::runtime_error("cannot read " + path);
-    platform::UniqueFd in(platform::OpenFd(path, O_RDONLY));
+    platform::UniqueFd in(platform::OpenRegularFileForReading(path));
     if (!in.ok()) throw std::runtime_error("cannot open " + path);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) throw std::runtime_error("cannot read " + path);

@@ -2,14 +2,18 @@
 // the already-running message and ends; the first goes on; a termination signal ends a run in
 // order, whatever dialog or box is open. Boxes go to a log, not the screen, unless a test wants
 // one on the screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <cerrno>
 #include <filesystem>
 
 #include "testing/servers/maker_site.h"
@@ -98,6 +102,45 @@ TEST_F(SingleInstanceTest, MissingResultFileEndsTheStartAndReleasesTheGuard) {
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(log()), "Tivoran|データの初期化に失敗しました　【0】\n");
+}
+
+// A FIFO in place of the settings hive is unreadable: the start reports it and ends at once,
+// and the FIFO stays as it was.
+TEST_F(SingleInstanceTest, FifoInPlaceOfTheHiveEndsTheStartWithItsError) {
+    const fs::path hive = profile.configHome() / "QuillmossSoft" / "user.reg";
+    fs::create_directories(hive.parent_path());
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    Start(first);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(ReadFileBytes(log()),
+              "Tivoran|registry hive " + hive.string() + ": is not a regular file\n");
+    EXPECT_EQ(fs::status(hive).type(), fs::file_type::fifo);
+}
+
+// A FIFO in place of a ResultFile: the start's load finds it unreadable instead of waiting for
+// a writer, and a termination signal ends the run in order.
+TEST_F(SingleInstanceTest, FifoInPlaceOfAResultFileLeavesTheRunEndable) {
+    const fs::path mini = profile.dataHome() / "QuillmossSoft" / "K-PALLIMO" / "dat_mini.pld";
+    fs::remove(mini);
+    ASSERT_EQ(::mkfifo(mini.c_str(), 0600), 0);
+    Start(first);
+    ASSERT_TRUE(WaitForWindow(first.processId())) << ReadFileBytes(log());
+    // No reader waits on the FIFO: a writer's open without waiting finds none (ENXIO), where
+    // a load stuck in its open would be one for ever.
+    for (int i = 0; i < 40; ++i) {
+        const int writer = ::open(mini.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int error = errno;
+        if (writer >= 0) ::close(writer);
+        ASSERT_EQ(writer, -1) << "pallimo waits on the FIFO";
+        ASSERT_EQ(error, ENXIO);
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(fs::status(mini).type(), fs::file_type::fifo);
 }
 
 TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunInOrder) {

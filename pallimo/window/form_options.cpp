@@ -31,6 +31,7 @@ window::OptionsEnvironment TForm1::OptionsEnvironmentForDialog() {
         else
             platform::DeleteAutostartEntry(kStartupValueName);
     };
+    env.startupEntryExists = [] { return platform::AutostartEntryExists(kStartupValueName); };
     env.fileExists = [](const std::string& path) {
         std::error_code ec;
         return std::filesystem::is_regular_file(path, ec);

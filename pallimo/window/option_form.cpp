@@ -461,6 +461,7 @@ void TForm2::SaveOptions() {
     window::OptionsSaveServices services;
     services.write = env_.write;
     services.setStartupEntry = env_.setStartupEntry;
+    services.startupEntryExists = env_.startupEntryExists;
     services.fileExists = env_.fileExists;
     services.applyToolbarOptions = env_.applyToolbarOptions;
     services.askRestart = [] {

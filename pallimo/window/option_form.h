@@ -33,6 +33,7 @@ struct OptionsEnvironment {
     int osLevel = 5;
     std::function<void(const std::string& name, const std::string& value)> write;
     std::function<void(bool on)> setStartupEntry;
+    std::function<bool()> startupEntryExists;
     std::function<bool(const std::string& path)> fileExists;
     std::function<void()> applyToolbarOptions;
     std::function<bool(int sisterIndex, bool showMessage)> checkSisterProgram;

@@ -161,8 +161,15 @@ OptionsControls ControlsFromSettings(const RunningSettings& s) {
 RestartChoice SaveOptions(OptionsControls& c, RunningSettings& s,
                           const OptionsSaveServices& services) {
     Saver save(c, s, services);
-    // 1. Start with the session: the entry follows "win" only when it changed.
-    if (save.Box(1)) services.setStartupEntry(c.checkBox[1]);
+    // 1. Start with the session: the entry first, then "win" (and the running flag), so that a
+    // failing entry leaves "win" as it was and the next save tries again.
+    if (const bool win = c.checkBox[1]; win != s.win) {
+        services.setStartupEntry(win);
+        services.write(kCheckBoxNames[1], win ? "1" : "0");
+        s.win = win;
+    } else if (win && !services.startupEntryExists()) {
+        services.setStartupEntry(true);
+    }
     // 2-3. Announcements and the sound file.
     for (int n : {2, 3, 4}) save.Box(n);
     save.SoundFile();
@@ -180,9 +187,7 @@ RestartChoice SaveOptions(OptionsControls& c, RunningSettings& s,
         if (const int m = SpecificMinutesFor(s.in2); m >= 0) s.specificMinutes = m;
     }
     for (int n : {3, 4, 5, 6}) save.Combo(n);
-    s.windowStart = s.tm1 * 100 + s.tm2 * 5;
-    s.windowEnd = s.tm3 * 100 + s.tm4 * 5;
-    s.windowWraps = s.windowStart >= s.windowEnd;
+    DeriveDailyWindow(s);
     save.Combo(7);
     // 10-12. The connection.
     save.Box(6);

@@ -3,6 +3,10 @@
 // and in the running setting, in a fixed order, with the sound-file and port rules, the start
 // entry kept in step with "win", the daily window recomputed and the restart question when the
 // residency changed. The dialog only copies its controls in and out.
+//
+// "win" follows its start entry: the entry is written (or deleted) first and "win" stored once
+// that succeeded, so that a failed entry never leaves "win" telling of a start that does not
+// happen; a "win" that is on while its entry has gone gets the entry again.
 #pragma once
 
 #include <array>
@@ -45,6 +49,8 @@ struct OptionsSaveServices {
     std::function<void(const std::string& name, const std::string& value)> write;  // WriteRegString
     // Writes (true) or deletes (false) the start entry, the "Run" value "K-PALLIMO".
     std::function<void(bool on)> setStartupEntry;
+    // Whether the start entry is in place.
+    std::function<bool()> startupEntryExists;
     std::function<bool(const std::string& path)> fileExists;
     std::function<void()> applyToolbarOptions;
     // The restart question (kRestartQuestion, Yes and No): true for Yes.

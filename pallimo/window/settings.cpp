@@ -116,6 +116,12 @@ int ClockTimeOf(int hour, int fiveMinutes) {
 
 }  // namespace
 
+void DeriveDailyWindow(RunningSettings& s) {
+    s.windowStart = ClockTimeOf(s.tm1, s.tm2);
+    s.windowEnd = ClockTimeOf(s.tm3, s.tm4);
+    s.windowWraps = s.windowEnd <= s.windowStart;
+}
+
 void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLevel,
                          const std::string& appDir,
                          const std::function<bool(int)>& sisterInstalled) {
@@ -135,9 +141,7 @@ void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLe
     s.tm2 = Integer(reg, "tm2", "1");
     s.tm3 = Integer(reg, "tm3", "1");
     s.tm4 = Integer(reg, "tm4", "1");
-    s.windowStart = ClockTimeOf(s.tm1, s.tm2);
-    s.windowEnd = ClockTimeOf(s.tm3, s.tm4);
-    s.windowWraps = s.windowEnd <= s.windowStart;
+    DeriveDailyWindow(s);
 
     s.kid = Integer(reg, "kid", "1");
     s.ldf = Flag(reg, "ldf", "1");

@@ -54,6 +54,10 @@ struct OsClass {
 };
 OsClass ClassifyWindowsVersion(int major, int minor, const std::function<bool()>& isThemeActive);
 
+// WindowStart, WindowEnd and WindowWraps from "tm1" to "tm4". The numbers come from a hive that
+// other programs share: any of them gives a sane window, without overflow.
+void DeriveDailyWindow(RunningSettings& s);
+
 // Reads every running setting from "win" to "dm3" with its read default and derives the
 // schedule values. `sisterInstalled(SisterIndex)` answers the install test without messages.
 void LoadRunningSettings(RunningSettings& s, const RegistryAccess& reg, int osLevel,

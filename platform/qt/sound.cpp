@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <filesystem>
 #include <mutex>
 
+#include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/qt/sound_backend/sound_backend.h"
 
@@ -50,9 +50,11 @@ SoundBackendPlay Backend() {
     return g_play;
 }
 
-void PlayOnMainThread(const QString& file) {
-    if (!QFileInfo(file).isFile()) return;
-    if (SoundBackendPlay play = Backend()) play(file.toUtf8().constData());
+// A FIFO or device in place of the sound file would hang the player that opens it: only a
+// regular file is played.
+void PlayOnMainThread(const std::string& path) {
+    if (!FileOps::IsReadableRegularFile(path)) return;
+    if (SoundBackendPlay play = Backend()) play(path.c_str());
 }
 }  // namespace
 
@@ -77,9 +79,8 @@ void PlaySoundAsync(const std::string& wavFile) {
     }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || wavFile.empty()) return;
-    const QString file = QString::fromStdString(wavFile);
     QMetaObject::invokeMethod(
-        app, [file] { PlayOnMainThread(file); }, Qt::QueuedConnection);
+        app, [wavFile] { PlayOnMainThread(wavFile); }, Qt::QueuedConnection);
 }
 
 }  // namespace tivoran::platform

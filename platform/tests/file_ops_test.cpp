@@ -1,8 +1,12 @@
 #include "platform/file_ops.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -47,6 +51,43 @@ TEST_F(FileOpsTest, MissingFilesAndFolders) {
     EXPECT_FALSE(FileOps::Exists(Path("copy")));
     EXPECT_FALSE(FileOps::RenameOver(Path("none"), Path("target")));
     EXPECT_FALSE(FileOps::FlushToDisk(Path("none")));
+}
+
+// Files that others put in place are opened only when they are regular files: a FIFO without a
+// writer, a device or a folder is refused at once (none of the calls below may wait).
+TEST_F(FileOpsTest, OnlyRegularFilesAreOpenedForReading) {
+    ASSERT_TRUE(FileOps::WriteWhole(Path("plain"), "text"));
+    std::filesystem::create_symlink(Path("plain"), Path("link"));
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(Path("folder"));
+    struct Case {
+        std::string path;
+        int error;  // 0: readable
+    };
+    const Case cases[] = {{Path("plain"), 0},
+                          {Path("link"), 0},
+                          {Path("fifo"), kNotRegularFile},
+                          {"/dev/null", kNotRegularFile},
+                          {Path("folder"), EISDIR},
+                          {Path("missing"), ENOENT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        const int fd = OpenRegularFileForReading(c.path);
+        const int error = errno;
+        if (fd >= 0) {
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);  // reads block as usual
+            ::close(fd);
+        }
+        EXPECT_EQ(fd >= 0, c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(error, c.error);
+        }
+        std::string bytes;
+        EXPECT_EQ(FileOps::ReadWhole(c.path, bytes), c.error == 0);
+        EXPECT_EQ(FileOps::IsReadableRegularFile(c.path), c.error == 0);
+        EXPECT_EQ(FileOps::Copy(c.path, Path("copy")), c.error == 0);
+    }
 }
 
 TEST_F(FileOpsTest, CopyOverwritesAndRenameReplaces) {

@@ -138,6 +138,74 @@ TEST_F(RegistryTest, LargeHiveKeepsEveryKeyAndValue) {
     EXPECT_EQ(store_.Read("Software\\Sister\\Key1500", "Value"), "1500");
 }
 
+// The sister programs keep values of the format's other types in the shared hive. They do not
+// damage it: a string read of one gives the reader's default, the strings around it read as
+// usual, and every write keeps such a value as it was written, line breaks of a long hex value
+// and all (the file's own line breaks become LF, as on every write).
+TEST_F(RegistryTest, ValuesOfOtherTypesAreKeptAsWrittenAndReadAsMissing) {
+    struct Case {
+        const char* name;
+        std::string typed;  // the value's lines, as a sister program writes them
+    };
+    const Case cases[] = {
+        {"dword", "\"cnt\"=dword:00000001"},
+        {"dword in capitals, fewer digits", "\"cnt\"=DWORD:FF"},
+        {"hex", "\"cnt\"=hex:01,ab,FF"},
+        {"empty hex", "\"cnt\"=hex:"},
+        {"hex(2), an expandable string", "\"cnt\"=hex(2):25,00,48,00,00,00"},
+        {"hex(b), a quadword", "\"cnt\"=hex(b):01,00,00,00,00,00,00,00"},
+        {"hex(7) over three lines",
+         "\"cnt\"=hex(7):61,00,62,00,63,00,00,00,64,00,65,00,66,00,67,00,68,00,69,00,6a,00,\\\n"
+         "  6b,00,6c,00,6d,00,6e,00,00,00,6f,00,70,00,71,00,72,00,73,00,74,00,75,00,\\\n"
+         "  00,00,00,00"},
+        {"hex line ending in a comma before its break", "\"cnt\"=hex:01,02,\\\n  03,\\\n  04"},
+        {"default value of another type", "@=dword:00000002"},
+    };
+    for (const Case& c : cases) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"));
+            auto withEnds = [&](std::string text) {
+                std::string out;
+                for (const char ch : text)
+                    out += ch == '\n' ? std::string(lineEnd) : std::string(1, ch);
+                return out;
+            };
+            const std::string sister = "Software\\QuillmossSoft\\CARVELLE";
+            const std::string before =
+                "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + sister + "]\n\"now\"=\"0031\"\n" + c.typed +
+                "\n\"dir\"=\"/opt/carvelle\"\n\n[HKEY_CURRENT_USER\\" + kKey + "]\n\"win\"=\"1\"\n";
+            WriteFileBytes(hive_, withEnds(before));
+            const std::string typedName = c.typed[0] == '@' ? "" : "cnt";
+            EXPECT_EQ(store_.Read(sister, typedName), std::nullopt);
+            EXPECT_EQ(store_.Read(sister, "dir"), "/opt/carvelle");
+            EXPECT_EQ(store_.Read(kKey, "win"), "1");
+            EXPECT_EQ(store_.Values(sister), (std::map<std::string, std::string>{
+                                                 {"now", "0031"}, {"dir", "/opt/carvelle"}}));
+            store_.Write(kKey, "cnt", "4");
+            EXPECT_EQ(ReadFileBytes(hive_), before + "\"cnt\"=\"4\"\n");
+            // A string written in its place replaces it; a delete removes it.
+            store_.Write(sister, typedName, "x");
+            EXPECT_EQ(store_.Read(sister, typedName), "x");
+            WriteFileBytes(hive_, withEnds(before));
+            EXPECT_TRUE(store_.Delete(sister, typedName));
+            EXPECT_EQ(ReadFileBytes(hive_).find(c.typed), std::string::npos);
+            EXPECT_EQ(store_.Read(sister, "dir"), "/opt/carvelle");
+        }
+    }
+}
+
+TEST(RegistryStrings, AValueOfAnotherTypeGivesTheReadersDefault) {
+    tivoran::testing::ScopedProfile profile;
+    WriteFileBytes(RegistryStore::DefaultHivePath(),
+                   "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\CARVELLE]\n"
+                   "\"cnt\"=dword:00000001\n\"dir\"=hex:2f,00\n"
+                   "[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\n\"win\"=\"0\"\n");
+    EXPECT_EQ(ReadRegString("CARVELLE", "dir", "none"), "none");
+    EXPECT_EQ(ReadRegString("K-PALLIMO", "win", ""), "0");
+    EXPECT_NO_THROW(WriteRegString("win", "1"));
+    EXPECT_EQ(ReadRegString("K-PALLIMO", "win", ""), "1");
+}
+
 TEST_F(RegistryTest, DamagedHiveIsAnErrorAndIsNotOverwritten) {
     const std::string damaged[] = {
         "not a registry file\n",
@@ -145,7 +213,18 @@ TEST_F(RegistryTest, DamagedHiveIsAnErrorAndIsNotOverwritten) {
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n\"win\"=\"1\"\n",  // key line cut off
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n",               // another root
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=\"1\n",   // open quote
-        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=dword:00000001\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=1\n",     // no type
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=dword:000000001\n",  // nine digits
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=dword:\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=dword:0000000g\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=hex:01,2g\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=hex:01,,02\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=hex:012\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=hex(2:01\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=hex(x):01\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=str:01\n",
+        // A continuation that runs into the next key.
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"b\"=hex:01,\\\n[HKEY_CURRENT_USER\\X]\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\n\"win\"=\"a\\q\"\n",  // unknown escape
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software]\nwin=1\n",
     };
@@ -162,6 +241,28 @@ TEST_F(RegistryTest, UnreadableHiveIsAnError) {
     std::filesystem::create_directories(hive_);  // a folder where the file should be
     EXPECT_THROW(store_.Read(kKey, "win"), RegistryError);
     EXPECT_THROW(store_.Write(kKey, "win", "1"), RegistryError);
+}
+
+// A FIFO in place of the hive would block every reader until some writer came: it is
+// unreadable, reads and writes fail at once, and it stays as it is (a write never replaces
+// what it could not read).
+TEST_F(RegistryTest, FifoInPlaceOfTheHiveIsUnreadableAndStays) {
+    std::filesystem::create_directories(hive_.parent_path());
+    ASSERT_EQ(::mkfifo(hive_.c_str(), 0600), 0);
+    EXPECT_THROW(store_.Read(kKey, "win"), RegistryError);
+    EXPECT_THROW(store_.Values(kKey), RegistryError);
+    EXPECT_THROW(store_.Write(kKey, "win", "1"), RegistryError);
+    EXPECT_THROW(store_.Delete(kKey, "win"), RegistryError);
+    struct stat st {};
+    ASSERT_EQ(::stat(hive_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    for (const auto& entry : std::filesystem::directory_iterator(hive_.parent_path()))
+        EXPECT_TRUE(entry.path() == hive_ || entry.path().extension() == ".lock") << entry.path();
+    try {
+        store_.Read(kKey, "win");
+    } catch (const RegistryError& e) {
+        EXPECT_NE(std::string(e.what()).find("is not a regular file"), std::string::npos);
+    }
 }
 
 TEST_F(RegistryTest, LineBreaksAreRefusedRatherThanDamagingTheHive) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -418,6 +419,20 @@ TEST_F(CheckCycleTest, UnreadableResultFileEndsTheCycleWithItsGridHidden) {
     EXPECT_FALSE(shared.checkRunning);
     EXPECT_FALSE(shared.tableBusy[0].Held());
     EXPECT_TRUE(shared.drawTables[Index(Game::MiniLoto)].empty());
+}
+
+// The start's load with a FIFO in place of a ResultFile: the cycle reports the file unreadable
+// and ends, where an ordinary open would wait for a writer for ever.
+TEST_F(CheckCycleTest, FifoInPlaceOfAResultFileEndsTheStartsLoadAsUnreadable) {
+    SharedState& shared = Shared();
+    shared.initialLoad = true;
+    std::filesystem::remove(LocalPath(Game::MiniLoto));
+    ASSERT_EQ(::mkfifo(LocalPath(Game::MiniLoto).c_str(), 0600), 0);
+    RunCycle();
+    EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{113, 0}}));
+    EXPECT_EQ(EndSteps(), 1);
+    EXPECT_FALSE(shared.checkRunning);
+    EXPECT_FALSE(shared.tableBusy[Index(Game::MiniLoto)].Held());
 }
 
 TEST_F(CheckCycleTest, ReloadWaitsForTheCsvExportInSteps) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,20 @@ TEST_F(ResultFilesTest, FailedReloadKeepsTheDrawCountOfTheLastWholeTable) {
     EXPECT_EQ(Shared().drawCount[0], 5);
     ReloadDrawTable(nullptr, Game::Loto6);
     EXPECT_EQ(Shared().drawCount[0], 2037);
+}
+
+// A FIFO (or device) in place of a ResultFile would hold a reader until some writer came: it
+// is unreadable at once, and a new record is not added to it.
+TEST_F(ResultFilesTest, FifoInPlaceOfTheResultFileIsUnreadable) {
+    ASSERT_EQ(::mkfifo(ResultPath(Game::Numbers4).c_str(), 0600), 0);
+    EXPECT_THROW(ReloadDrawTable(nullptr, Game::Numbers4), std::runtime_error);
+    Shared().drawCount[Index(Game::Numbers4)] = 1;
+    const std::string record = RealHistory(Game::Numbers4).substr(0, 35);
+    int detail = 0;
+    EXPECT_FALSE(AppendResultRecord(Game::Numbers4, record, &detail));
+    EXPECT_EQ(detail, 10);
+    EXPECT_EQ(fs::status(ResultPath(Game::Numbers4)).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(TwinPath(Game::Numbers4)));
 }
 
 TEST_F(ResultFilesTest, ReloadStoppedByTerminationLeavesRowsOfTheGamesWidth) {

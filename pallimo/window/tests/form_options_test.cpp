@@ -79,11 +79,13 @@ TEST_F(FormOptionsTest, StartWithTheSessionWritesAndDeletesTheEntry) {
     EXPECT_EQ(registry.Get("win"), "1");
     EXPECT_NE(tivoran::testing::ReadFileBytes(entry).find("Exec=\"" + dir.dir() + "app/pallimo\""),
               std::string::npos);
-    // Saving again without a change leaves the entry alone.
+    // Saving again without a change leaves an entry in place alone, and writes a lost one again.
+    tivoran::testing::WriteFileBytes(entry, "x");
+    Form2->Button3Click();
+    EXPECT_EQ(tivoran::testing::ReadFileBytes(entry), "x");
     std::filesystem::remove(entry);
     Form2->Button3Click();
-    EXPECT_FALSE(std::filesystem::exists(entry));
-    tivoran::testing::WriteFileBytes(entry, "x");
+    EXPECT_NE(tivoran::testing::ReadFileBytes(entry).find("Exec="), std::string::npos);
     Form2->CheckBoxes[1]->setChecked(false);
     Form2->Button1Click();  // OK
     EXPECT_EQ(registry.Get("win"), "0");

@@ -57,6 +57,7 @@ class OptionFormTest : public ::testing::Test {
             writes.emplace_back(name, value);
         };
         env.setStartupEntry = [](bool) {};
+        env.startupEntryExists = [] { return true; };
         env.fileExists = [](const std::string&) { return false; };
         env.applyToolbarOptions = [] {};
         // The real install test over the sisters' registry values; none is installed.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -42,7 +43,12 @@ class SaveOptionsTest : public ::testing::Test {
             if (name == failOn) throw std::runtime_error("hive cannot be written");
             writes.emplace_back(name, value);
         };
-        services.setStartupEntry = [this](bool on) { startupEntries.push_back(on); };
+        services.setStartupEntry = [this](bool on) {
+            if (entryFails) throw std::runtime_error("autostart entry cannot be written");
+            startupEntries.push_back(on);
+            entryInPlace = on;
+        };
+        services.startupEntryExists = [this] { return entryInPlace; };
         services.fileExists = [](const std::string& path) {
             std::error_code ec;
             return std::filesystem::is_regular_file(path, ec);
@@ -61,6 +67,7 @@ class SaveOptionsTest : public ::testing::Test {
     OptionsControls controls;
     Writes writes;
     std::vector<bool> startupEntries;
+    bool entryInPlace = false, entryFails = false;
     int toolbarApplied = 0, restartQuestions = 0;
     bool restartAnswer = false;
     std::string failOn;
@@ -115,6 +122,21 @@ TEST_F(SaveOptionsTest, Cases) {
          },
          {{"win", "0"}},
          [](SaveOptionsTest& t) { EXPECT_EQ(t.startupEntries, std::vector<bool>{false}); }},
+        {"start with the session on and its entry gone: the entry is written again",
+         [](SaveOptionsTest& t) {
+             t.s.win = true;
+             t.controls.checkBox[1] = true;
+         },
+         {},
+         [](SaveOptionsTest& t) { EXPECT_EQ(t.startupEntries, std::vector<bool>{true}); }},
+        {"start with the session on and its entry in place",
+         [](SaveOptionsTest& t) {
+             t.s.win = true;
+             t.controls.checkBox[1] = true;
+             t.entryInPlace = true;
+         },
+         {},
+         [](SaveOptionsTest& t) { EXPECT_TRUE(t.startupEntries.empty()); }},
         {"sound file in mixed case",
          [](SaveOptionsTest& t) { t.controls.edit1 = t.app + "Bell.WaV"; },
          {{"wav", app + "Bell.WaV"}},
@@ -192,6 +214,30 @@ TEST_F(SaveOptionsTest, Cases) {
              EXPECT_EQ(t.s.tm1, 30);
              EXPECT_EQ(t.s.windowStart, 3000);
          }},
+        // Numbers from a shared hive that no combo box shows: wide arithmetic, clamped, as at
+        // start; the window must not change because of a save.
+        {"a huge stored hour",
+         [](SaveOptionsTest& t) {
+             t.s.tm1 = 30000000;
+             t.controls.comboBox[3] = -1;
+         },
+         {},
+         [](SaveOptionsTest& t) {
+             EXPECT_EQ(t.s.windowStart, std::numeric_limits<int>::max());
+             EXPECT_EQ(t.s.windowEnd, 2100);
+             EXPECT_TRUE(t.s.windowWraps);
+         }},
+        {"a hugely negative stored minute",
+         [](SaveOptionsTest& t) {
+             t.s.tm4 = -2147483647;
+             t.controls.comboBox[6] = -1;
+         },
+         {},
+         [](SaveOptionsTest& t) {
+             EXPECT_EQ(t.s.windowStart, 1900);
+             EXPECT_EQ(t.s.windowEnd, std::numeric_limits<int>::min());
+             EXPECT_TRUE(t.s.windowWraps);
+         }},
         {"proxy host and port trimmed",
          [](SaveOptionsTest& t) {
              t.controls.checkBox[6] = false;
@@ -216,6 +262,7 @@ TEST_F(SaveOptionsTest, Cases) {
         SetUp();
         writes.clear();
         startupEntries.clear();
+        entryInPlace = false;
         toolbarApplied = restartQuestions = 0;
         s.windowStart = -7;  // recomputed on every save
         c.change(*this);
@@ -317,6 +364,28 @@ TEST_F(SaveOptionsTest, AFailingWriteEndsTheSaveAtThatStep) {
     EXPECT_EQ(toolbarApplied, 0);
 }
 
+// "win" is stored only once its entry is in place: a failed entry, or a failed write of "win"
+// after it, leaves "win" as it was, and the next save tries again.
+TEST_F(SaveOptionsTest, StartWithTheSessionIsStoredOnlyWithItsEntry) {
+    controls.checkBox[1] = true;
+    entryFails = true;
+    EXPECT_THROW(Save(), std::runtime_error);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(s.win);
+
+    entryFails = false;
+    failOn = "win";
+    EXPECT_THROW(Save(), std::runtime_error);
+    EXPECT_EQ(startupEntries, std::vector<bool>{true});
+    EXPECT_FALSE(s.win);
+
+    failOn.clear();
+    Save();
+    EXPECT_EQ(writes, (Writes{{"win", "1"}}));
+    EXPECT_EQ(startupEntries, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(s.win);
+}
+
 // A check cycle that reads the proxy while the options change host and port gets the old pair
 // or the new one, never the new host with the old port.
 TEST_F(SaveOptionsTest, ProxyHostAndPortChangeAsOne) {
@@ -336,6 +405,7 @@ TEST_F(SaveOptionsTest, ProxyHostAndPortChangeAsOne) {
             reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
     };
     services.setStartupEntry = [](bool) {};
+    services.startupEntryExists = [] { return true; };
     services.fileExists = [](const std::string&) { return false; };
     services.applyToolbarOptions = [] {};
     services.askRestart = [] { return false; };

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -45,11 +46,15 @@ TEST(SoundBackendTest, LoadedOnlyWhenAChimeWithAFilePlays) {
     EXPECT_FALSE(Loaded(kMultimedia));
     PlaySoundAsync("/nonexistent/pallimo.wav");
     PlaySoundAsync("");
+    // A FIFO in place of the sound file is no sound file (opening it would wait for a writer).
+    tivoran::testing::TempDir dir;
+    const std::string fifo = (dir.path() / "fifo.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PlaySoundAsync(fifo);
     ProcessPostedRequests();
     EXPECT_FALSE(Loaded(module));
     EXPECT_FALSE(Loaded(kMultimedia));
 
-    tivoran::testing::TempDir dir;
     tivoran::testing::WriteFileBytes(dir.path() / "pallimo.wav", SilentWav());
     PlaySoundAsync((dir.path() / "pallimo.wav").string());
     EXPECT_TRUE(testing::WaitUntil([&] { return Loaded(module); }, 5000));
