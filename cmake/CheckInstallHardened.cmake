@@ -2,22 +2,11 @@
 # installed program or module lacks the hardening of the build: position-independent (a PIE
 # program), relocations read-only after start (GNU_RELRO and BIND_NOW), and stack-protected or
 # fortified code. FORTIFY=ON also asks that some installed file calls fortified libc functions.
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE installed OUTPUT_QUIET)
-if(NOT installed EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed: ${installed}")
-endif()
-find_program(READELF readelf REQUIRED)
-file(GLOB_RECURSE files "${PREFIX}/*")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallForCheck.cmake")
 set(checked 0)
 set(fortified 0)
 set(faults)
-foreach(file ${files})
-    file(READ "${file}" magic LIMIT 4 HEX)
-    if(NOT magic STREQUAL "7f454c46")  # ELF
-        continue()
-    endif()
+foreach(file ${installed_elf_files})
     math(EXPR checked "${checked} + 1")
     get_filename_component(name "${file}" NAME)
     execute_process(COMMAND "${READELF}" --wide --file-header --program-headers --dynamic

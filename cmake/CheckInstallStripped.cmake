@@ -1,19 +1,8 @@
 # Installs the build tree BUILD_DIR into PREFIX with a plain `cmake --install` and fails when an
 # installed program still carries a symbol table or debug information.
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-                RESULT_VARIABLE installed OUTPUT_QUIET)
-if(NOT installed EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed: ${installed}")
-endif()
-find_program(READELF readelf REQUIRED)
-file(GLOB_RECURSE files "${PREFIX}/*")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallForCheck.cmake")
 set(programs 0)
-foreach(file ${files})
-    file(READ "${file}" magic LIMIT 4 HEX)
-    if(NOT magic STREQUAL "7f454c46")  # ELF
-        continue()
-    endif()
+foreach(file ${installed_elf_files})
     math(EXPR programs "${programs} + 1")
     execute_process(COMMAND "${READELF}" -S --wide "${file}" OUTPUT_VARIABLE sections)
     if(sections MATCHES "\\.debug_|\\.symtab")
