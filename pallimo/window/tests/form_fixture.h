@@ -101,6 +101,12 @@ class FormTest : public ::testing::Test {
         return *form;
     }
     // The worker's end step as far as the window sees it.
+    // A resident run that checks on no schedule of its own, on a desktop without a tray.
+    void ResidentWithoutTrayAndSchedule() {
+        platform::TrayIcon::SetAvailabilityForTesting(false);
+        for (const char* name : {"win", "kid", "in1", "in2"}) registry.Set(name, "0");
+        registry.Set("mod", "1");
+    }
     void FinishCheck() {
         Shared().initialLoad = false;
         form->SetCheckButtonImage(1);

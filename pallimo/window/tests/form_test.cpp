@@ -159,12 +159,7 @@ TEST_F(FormTest, ResidentWithoutNotificationAreaShowsTheWindow) {
 // Idle after news without a notification area: the alert is on, and no timer runs: the watch
 // for a notification area waits for its announcement.
 TEST_F(FormTest, ResidentWithoutNotificationAreaRunsNoTimerAfterNews) {
-    platform::TrayIcon::SetAvailabilityForTesting(false);
-    registry.Set("win", "0");
-    registry.Set("mod", "1");
-    registry.Set("kid", "0");
-    registry.Set("in1", "0");
-    registry.Set("in2", "0");
+    ResidentWithoutTrayAndSchedule();
     TForm1& f = Create();
     FinishCheck();
     Shared().newDataAlert = true;
@@ -214,12 +209,7 @@ TEST_F(FormTest, NotificationAreaThatComesUpLaterMakesItAResidentRun) {
 // its own exit does and asks to be started again; a running check and an open dialog are
 // waited for.
 TEST_F(FormTest, DesktopTrayThatComesUpLaterRestartsTheProgramOnceItIsFree) {
-    platform::TrayIcon::SetAvailabilityForTesting(false);
-    registry.Set("win", "0");
-    registry.Set("mod", "1");
-    registry.Set("kid", "0");
-    registry.Set("in1", "0");
-    registry.Set("in2", "0");
+    ResidentWithoutTrayAndSchedule();
     Shared().restartRequested = false;
     TForm1& f = Create();
     ASSERT_TRUE(Shared().checkRunning);  // the initial load
