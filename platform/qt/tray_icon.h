@@ -16,10 +16,8 @@
 class QMenu;
 
 namespace tivoran::platform {
-class StatusNotifierItem;
-}
 
-namespace tivoran::platform {
+class StatusNotifierItem;
 
 class TrayIcon : public QObject {
     Q_OBJECT
