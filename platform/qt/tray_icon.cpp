@@ -7,13 +7,15 @@
 #include <QDBusInterface>
 #include <QMenu>
 
+#include "platform/qt/status_notifier_item.h"
+
 namespace tivoran::platform {
 
 namespace {
 std::optional<TrayIcon::Kind> g_kindOverride;
 constexpr int kDefaultAnimationMs = 1000;
 
-// Qt serves the D-Bus protocol when a StatusNotifierHost is registered at its first look, and
+// Qt takes a D-Bus tray for one when a StatusNotifierHost is registered at its first look, and
 // keeps that choice for the run: so does this.
 bool StatusNotifierHostRegistered() {
     static const bool registered = [] {
@@ -63,24 +65,32 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
 TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::Attach() {
-    if (!tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray_ = new QSystemTrayIcon(this);
-        connect(tray_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    Activated(reason, QCursor::pos());
-                });
-        // The desktop draws the menu of a D-Bus tray itself; on the others it is ours.
-        if (menu_ && CurrentKind() == Kind::StatusNotifier) tray_->setContextMenu(menu_);
-        tray_->setIcon(shown_);
-        tray_->setToolTip(hint_);
-        tray_->setVisible(visible_);
+    if (!tray_ && !item_) {
+        if (CurrentKind() == Kind::StatusNotifier) {
+            // Not Qt's item: that one always publishes a menu, which the desktop pops up even
+            // while it has no entry to offer.
+            item_ = new StatusNotifierItem(this);
+            connect(item_, &StatusNotifierItem::Activated, this, &TrayIcon::Activated);
+            item_->SetIcon(shown_);
+            item_->SetToolTip(hint_);
+            item_->SetVisible(visible_);
+        } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray_ = new QSystemTrayIcon(this);
+            connect(tray_, &QSystemTrayIcon::activated, this,
+                    [this](QSystemTrayIcon::ActivationReason reason) {
+                        Activated(reason, QCursor::pos());
+                    });
+            tray_->setIcon(shown_);
+            tray_->setToolTip(hint_);
+            tray_->setVisible(visible_);
+        }
     }
     UpdateAnimationTimer();
     return Available();
 }
 
 bool TrayIcon::OnShow() const {
-    return visible_ && (tray_ || (g_kindOverride && *g_kindOverride != Kind::None));
+    return visible_ && (tray_ || item_ || (g_kindOverride && *g_kindOverride != Kind::None));
 }
 
 void TrayIcon::UpdateAnimationTimer() {
@@ -94,6 +104,7 @@ void TrayIcon::UpdateAnimationTimer() {
 void TrayIcon::Show(const QIcon& icon) {
     shown_ = icon;
     if (tray_) tray_->setIcon(icon);
+    if (item_) item_->SetIcon(icon);
 }
 
 void TrayIcon::SetIcon(const QIcon& icon) {
@@ -104,17 +115,18 @@ void TrayIcon::SetIcon(const QIcon& icon) {
 void TrayIcon::SetHint(const QString& hint) {
     hint_ = hint;
     if (tray_) tray_->setToolTip(hint);
+    if (item_) item_->SetToolTip(hint);
 }
 
 void TrayIcon::SetVisible(bool visible) {
     visible_ = visible;
     if (tray_) tray_->setVisible(visible);
+    if (item_) item_->SetVisible(visible);
     UpdateAnimationTimer();
 }
 
 void TrayIcon::SetMenu(QMenu* menu) {
     menu_ = menu;
-    if (tray_ && CurrentKind() == Kind::StatusNotifier) tray_->setContextMenu(menu);
 }
 
 void TrayIcon::SetAnimationFrames(const QIcon& first, const QIcon& second) {
@@ -136,11 +148,14 @@ void TrayIcon::SetAnimate(bool animate) {
 void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeoutMs) {
     lastBalloon_ = text;
     ++balloonCount_;
-    if (!tray_ || !visible_) return;
+    if ((!tray_ && !item_) || !visible_) return;
     if (text.isEmpty()) {
         // Our own balloon goes with an empty one; a desktop notification would stay as a blank.
-        if (CurrentKind() == Kind::XEmbed)
-            tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        if (tray_) tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        return;
+    }
+    if (item_) {
+        if (item_->Notify(title, text, timeoutMs)) ++postedBalloons_;
         return;
     }
     tray_->showMessage(title, text, QSystemTrayIcon::Information, timeoutMs);
@@ -150,8 +165,7 @@ void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeou
 void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason, const QPoint& at) {
     switch (reason) {
         case QSystemTrayIcon::Context:
-            // A D-Bus tray shows the menu itself.
-            if (CurrentKind() != Kind::StatusNotifier) PopUpMenu(at);
+            PopUpMenu(at);
             break;
         case QSystemTrayIcon::Trigger:
             emit Clicked();

@@ -17,13 +17,16 @@ class QMenu;
 
 namespace tivoran::platform {
 
+class StatusNotifierItem;
+
 class TrayIcon : public QObject {
     Q_OBJECT
   public:
     // The kinds of notification area: none; the classic X11 one (XEmbed), where the program
     // draws its own menu and balloons and sees double-clicks; the desktop's D-Bus protocol
-    // (StatusNotifierItem: KDE Plasma, GNOME's AppIndicator extension), where the desktop draws
-    // the menu, balloons are desktop notifications and only single clicks are reported.
+    // (StatusNotifierItem: KDE Plasma, GNOME's AppIndicator extension), where the program serves
+    // the item itself and still opens its own menu, balloons are desktop notifications and only
+    // single clicks are reported.
     enum class Kind { None, XEmbed, StatusNotifier };
 
     explicit TrayIcon(QObject* parent = nullptr);
@@ -81,7 +84,10 @@ class TrayIcon : public QObject {
     // Whether a notification area shows the icon now (tests may decide there is one).
     bool OnShow() const;
     void UpdateAnimationTimer();
-    QSystemTrayIcon* tray_ = nullptr;  // only where a notification area exists
+    // Only where a notification area exists: Qt's icon on an XEmbed tray, our own item on a
+    // D-Bus one.
+    QSystemTrayIcon* tray_ = nullptr;
+    StatusNotifierItem* item_ = nullptr;
     QMenu* menu_ = nullptr;
     QIcon icon_, shown_;
     std::array<QIcon, 2> frames_;

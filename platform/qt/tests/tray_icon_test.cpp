@@ -121,12 +121,14 @@ TEST(TrayIconTest, ClicksByKindOfNotificationArea) {
     tray.Activated(QSystemTrayIcon::DoubleClick, QPoint());
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubleClicks, 1);
-    // The desktop's D-Bus protocol: single clicks only, and the desktop draws the menu.
+    // The desktop's D-Bus protocol: single clicks only; the right-click the desktop passes on
+    // opens our own menu, as on the classic tray.
     TrayIcon::SetKindForTesting(TrayIcon::Kind::StatusNotifier);
     EXPECT_TRUE(TrayIcon::Available());
     EXPECT_FALSE(TrayIcon::ReportsDoubleClick());
     tray.Activated(QSystemTrayIcon::Context, QPoint(600, 500));
-    EXPECT_FALSE(menu.isVisible());
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
     TrayIcon::SetKindForTesting(std::nullopt);
 }
 

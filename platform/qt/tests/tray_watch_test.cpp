@@ -7,9 +7,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
-#include <QStandardPaths>
 
+#include "platform/qt/tests/private_session_bus.h"
 #include "platform/qt/tests/wait_until.h"
 
 namespace tivoran::platform {
@@ -31,30 +30,16 @@ class FakeWatcher : public QObject {
 
 class TrayWatchTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) return;
-        bus_ = new QProcess;
-        bus_->start(daemon, {"--session", "--nofork", "--print-address=1"});
-        if (!bus_->waitForReadyRead(5000)) return;
-        address_ = QString::fromUtf8(bus_->readLine()).trimmed();
-        // Before the first use of the session bus in this process.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
-    }
-    static void TearDownTestSuite() {
-        if (!bus_) return;
-        bus_->kill();
-        bus_->waitForFinished();
-        delete bus_;
-        bus_ = nullptr;
-    }
+    static void SetUpTestSuite() { testing::PrivateSessionBus::Start(); }
+    static void TearDownTestSuite() { testing::PrivateSessionBus::Stop(); }
     void SetUp() override {
-        if (address_.isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        if (testing::PrivateSessionBus::Address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     }
     // The panel's side: a connection of its own that registers the watcher.
     QDBusConnection Panel(const QString& name) {
-        QDBusConnection panel = QDBusConnection::connectToBus(address_, name);
+        QDBusConnection panel =
+            QDBusConnection::connectToBus(testing::PrivateSessionBus::Address(), name);
         EXPECT_TRUE(panel.registerObject(
             QStringLiteral("/StatusNotifierWatcher"), &watcher,
             QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
@@ -69,8 +54,6 @@ class TrayWatchTest : public ::testing::Test {
     }
 
     FakeWatcher watcher;
-    static inline QProcess* bus_ = nullptr;
-    static inline QString address_;
 };
 
 // The service alone is no tray yet (Qt would not take it): the host that registers makes one.
