@@ -2,7 +2,10 @@
 // speaks to the desktop over D-Bus is tried without a desktop and without disturbing one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -34,6 +37,17 @@ class PrivateSessionBus {
   private:
     static inline QProcess* daemon_ = nullptr;
     static inline QString address_;
+};
+
+// A suite on the private bus; each test is skipped where no dbus-daemon is installed.
+class PrivateSessionBusTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { PrivateSessionBus::Start(); }
+    static void TearDownTestSuite() { PrivateSessionBus::Stop(); }
+    void SetUp() override {
+        if (PrivateSessionBus::Address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    }
 };
 
 }  // namespace tivoran::platform::testing

@@ -91,14 +91,11 @@ std::vector<Image> ReadImages(const QDBusArgument& in) {
     return images;
 }
 
-class StatusNotifierItemTest : public ::testing::Test {
+class StatusNotifierItemTest : public testing::PrivateSessionBusTest {
   protected:
-    static void SetUpTestSuite() { testing::PrivateSessionBus::Start(); }
-    static void TearDownTestSuite() { testing::PrivateSessionBus::Stop(); }
-
     void SetUp() override {
-        if (testing::PrivateSessionBus::Address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        PrivateSessionBusTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         notifications = std::make_unique<FakeNotifications>();
         PanelComesUp();
         TrayIcon::SetKindForTesting(TrayIcon::Kind::StatusNotifier);

@@ -28,14 +28,8 @@ class FakeWatcher : public QObject {
     void StatusNotifierHostRegistered();
 };
 
-class TrayWatchTest : public ::testing::Test {
+class TrayWatchTest : public testing::PrivateSessionBusTest {
   protected:
-    static void SetUpTestSuite() { testing::PrivateSessionBus::Start(); }
-    static void TearDownTestSuite() { testing::PrivateSessionBus::Stop(); }
-    void SetUp() override {
-        if (testing::PrivateSessionBus::Address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-    }
     // The panel's side: a connection of its own that registers the watcher.
     QDBusConnection Panel(const QString& name) {
         QDBusConnection panel =
