@@ -1,4 +1,5 @@
 #include "platform/qt/status_notifier_item.h"
+#include "platform/qt/status_notifier_watcher.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -60,8 +61,6 @@ const QDBusArgument& operator>>(const QDBusArgument& in, SniToolTip& tip) {
 }
 
 namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 // Sizes a host picks from (panels draw 16 to 32 pixels); it scales the nearest.
 constexpr int kImageSizes[] = {16, 22, 32};

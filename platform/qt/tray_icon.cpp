@@ -1,4 +1,5 @@
 #include "platform/qt/tray_icon.h"
+#include "platform/qt/status_notifier_watcher.h"
 
 #include <QAction>
 #include <QCursor>
@@ -21,9 +22,8 @@ bool StatusNotifierHostRegistered() {
     static const bool registered = [] {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface()) return false;
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        if (!bus.interface()->isServiceRegistered(watcher)) return false;
-        QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+        if (!bus.interface()->isServiceRegistered(kWatcherService)) return false;
+        QDBusInterface host(kWatcherService, kWatcherPath, kWatcherService, bus);
         return host.property("IsStatusNotifierHostRegistered").toBool();
     }();
     return registered;

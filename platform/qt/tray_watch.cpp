@@ -1,4 +1,5 @@
 #include "platform/qt/tray_watch.h"
+#include "platform/qt/status_notifier_watcher.h"
 
 #include <xcb/xcb.h>
 
@@ -21,8 +22,6 @@
 namespace tivoran::platform {
 
 namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostRegistered = QStringLiteral("StatusNotifierHostRegistered");
 
 xcb_atom_t InternAtomReply(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {

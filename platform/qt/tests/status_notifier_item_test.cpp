@@ -16,6 +16,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "platform/qt/status_notifier_watcher.h"
 #include "platform/qt/tests/private_session_bus.h"
 #include "platform/qt/tests/wait_until.h"
 #include "platform/qt/tray_icon.h"
@@ -23,7 +24,6 @@
 namespace tivoran::platform {
 namespace {
 
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 

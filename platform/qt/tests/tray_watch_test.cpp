@@ -2,6 +2,7 @@
 // StatusNotifierWatcher. (The X11 announcement needs a real X server and tray; it is tried by
 // hand and in the wake-up benchmark.)
 #include "platform/qt/tray_watch.h"
+#include "platform/qt/status_notifier_watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace tivoran::platform {
 namespace {
-
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 // What a desktop's panel registers: the service, and whether a host has registered with it.
 class FakeWatcher : public QObject {
