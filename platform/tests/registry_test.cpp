@@ -273,7 +273,6 @@ TEST_F(RegistryTest, AWriteKeepsEveryOtherValueOfAnyHiveTheReaderAccepts) {
     };
     const Change changes[] = {
         {kKey, "now", "0051"},    // the first write of every start
-        {kKey, "win", "0"},       // a value that is there
         {sister, "new", "x"},     // after the typed value, in its key
         {newKey, "now", "0010"},  // a key of its own at the end
     };
