@@ -192,6 +192,23 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
     return text;
 }
 
+// A hex value's lines that the end of the text cut off inside a continuation (another
+// program's write cut short) end there: the open backslash goes, and with it any lines that
+// held nothing but one, so that a line written after the value is never taken for more of its
+// bytes. The bytes stay as they were.
+void CloseCutShortContinuation(std::string& lines) {
+    auto dropBlanks = [&] {
+        while (!lines.empty() && (lines.back() == ' ' || lines.back() == '\t')) lines.pop_back();
+    };
+    for (;;) {
+        if (lines.empty() || lines.back() != '\\') return;
+        lines.pop_back();
+        dropBlanks();
+        if (lines.empty() || lines.back() != '\n') return;
+        lines.pop_back();  // an empty last line: the line before it is open now
+    }
+}
+
 // Reads the hive's text line by line, handing every key line to onKey(path) and every value
 // line to onValue(name, data, isString) of the key last named: a string value's text, or the
 // data of a value of another type as written. Throws RegistryError at the first damaged line.
@@ -268,7 +285,10 @@ void Parse(const std::string& text, const std::filesystem::path& file, OnKey onK
             while (!piece.empty() && piece.back() == '\\') {
                 hexBytes.append(piece.substr(0, piece.size() - 1));
                 piece = {};
-                if (!nextLine(more)) break;
+                if (!nextLine(more)) {
+                    CloseCutShortContinuation(value);
+                    break;
+                }
                 value += '\n';
                 value.append(more);
                 piece = WithoutLeadingBlanks(more);

@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/test_profile.h"
 
@@ -138,44 +142,60 @@ TEST_F(RegistryTest, LargeHiveKeepsEveryKeyAndValue) {
     EXPECT_EQ(store_.Read("Software\\Sister\\Key1500", "Value"), "1500");
 }
 
+// Values of the format's other types, as the sister programs write them: their lines.
+struct TypedValue {
+    const char* name;
+    std::string lines;
+};
+
+const TypedValue kTypedValues[] = {
+    {"dword", "\"cnt\"=dword:00000001"},
+    {"dword in capitals, fewer digits", "\"cnt\"=DWORD:FF"},
+    {"hex", "\"cnt\"=hex:01,ab,FF"},
+    {"empty hex", "\"cnt\"=hex:"},
+    {"hex(2), an expandable string", "\"cnt\"=hex(2):25,00,48,00,00,00"},
+    {"hex(b), a quadword", "\"cnt\"=hex(b):01,00,00,00,00,00,00,00"},
+    {"hex(7) over three lines",
+     "\"cnt\"=hex(7):61,00,62,00,63,00,00,00,64,00,65,00,66,00,67,00,68,00,69,00,6a,00,\\\n"
+     "  6b,00,6c,00,6d,00,6e,00,00,00,6f,00,70,00,71,00,72,00,73,00,74,00,75,00,\\\n"
+     "  00,00,00,00"},
+    {"hex line ending in a comma before its break", "\"cnt\"=hex:01,02,\\\n  03,\\\n  04"},
+    {"default value of another type", "@=dword:00000002"},
+};
+
+// Hex values whose last line still ends in a backslash: the end of a write that was cut short.
+const TypedValue kTypedValuesCutShort[] = {
+    {"hex cut short after its backslash", "\"cnt\"=hex:01,02,\\"},
+    {"hex(7) cut short on its second line", "\"cnt\"=hex(7):61,00,\\\n  62,00,\\"},
+    {"hex cut short on a line of only a backslash", "\"cnt\"=hex:01,\\\n  \\"},
+    {"empty hex cut short", "\"cnt\"=hex:\\"},
+    {"default value cut short", "@=hex(2):25,00,\\"},
+};
+
+std::string WithLineEnds(const std::string& text, const char* lineEnd) {
+    std::string out;
+    for (const char ch : text) out += ch == '\n' ? std::string(lineEnd) : std::string(1, ch);
+    return out;
+}
+
+std::string TypedName(const TypedValue& typed) {
+    return typed.lines[0] == '@' ? "" : "cnt";
+}
+
 // The sister programs keep values of the format's other types in the shared hive. They do not
 // damage it: a string read of one gives the reader's default, the strings around it read as
 // usual, and every write keeps such a value as it was written, line breaks of a long hex value
 // and all (the file's own line breaks become LF, as on every write).
 TEST_F(RegistryTest, ValuesOfOtherTypesAreKeptAsWrittenAndReadAsMissing) {
-    struct Case {
-        const char* name;
-        std::string typed;  // the value's lines, as a sister program writes them
-    };
-    const Case cases[] = {
-        {"dword", "\"cnt\"=dword:00000001"},
-        {"dword in capitals, fewer digits", "\"cnt\"=DWORD:FF"},
-        {"hex", "\"cnt\"=hex:01,ab,FF"},
-        {"empty hex", "\"cnt\"=hex:"},
-        {"hex(2), an expandable string", "\"cnt\"=hex(2):25,00,48,00,00,00"},
-        {"hex(b), a quadword", "\"cnt\"=hex(b):01,00,00,00,00,00,00,00"},
-        {"hex(7) over three lines",
-         "\"cnt\"=hex(7):61,00,62,00,63,00,00,00,64,00,65,00,66,00,67,00,68,00,69,00,6a,00,\\\n"
-         "  6b,00,6c,00,6d,00,6e,00,00,00,6f,00,70,00,71,00,72,00,73,00,74,00,75,00,\\\n"
-         "  00,00,00,00"},
-        {"hex line ending in a comma before its break", "\"cnt\"=hex:01,02,\\\n  03,\\\n  04"},
-        {"default value of another type", "@=dword:00000002"},
-    };
-    for (const Case& c : cases) {
+    for (const TypedValue& c : kTypedValues) {
         for (const char* lineEnd : {"\n", "\r\n"}) {
             SCOPED_TRACE(std::string(c.name) + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"));
-            auto withEnds = [&](std::string text) {
-                std::string out;
-                for (const char ch : text)
-                    out += ch == '\n' ? std::string(lineEnd) : std::string(1, ch);
-                return out;
-            };
             const std::string sister = "Software\\QuillmossSoft\\CARVELLE";
             const std::string before =
-                "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + sister + "]\n\"now\"=\"0031\"\n" + c.typed +
+                "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + sister + "]\n\"now\"=\"0031\"\n" + c.lines +
                 "\n\"dir\"=\"/opt/carvelle\"\n\n[HKEY_CURRENT_USER\\" + kKey + "]\n\"win\"=\"1\"\n";
-            WriteFileBytes(hive_, withEnds(before));
-            const std::string typedName = c.typed[0] == '@' ? "" : "cnt";
+            WriteFileBytes(hive_, WithLineEnds(before, lineEnd));
+            const std::string typedName = TypedName(c);
             EXPECT_EQ(store_.Read(sister, typedName), std::nullopt);
             EXPECT_EQ(store_.Read(sister, "dir"), "/opt/carvelle");
             EXPECT_EQ(store_.Read(kKey, "win"), "1");
@@ -186,10 +206,113 @@ TEST_F(RegistryTest, ValuesOfOtherTypesAreKeptAsWrittenAndReadAsMissing) {
             // A string written in its place replaces it; a delete removes it.
             store_.Write(sister, typedName, "x");
             EXPECT_EQ(store_.Read(sister, typedName), "x");
-            WriteFileBytes(hive_, withEnds(before));
+            WriteFileBytes(hive_, WithLineEnds(before, lineEnd));
             EXPECT_TRUE(store_.Delete(sister, typedName));
-            EXPECT_EQ(ReadFileBytes(hive_).find(c.typed), std::string::npos);
+            EXPECT_EQ(ReadFileBytes(hive_).find(c.lines), std::string::npos);
             EXPECT_EQ(store_.Read(sister, "dir"), "/opt/carvelle");
+        }
+    }
+}
+
+// The bytes of the one typed value in a hive text, as a person reads them: the text after its
+// "=", its continuation lines joined, without the breaks, backslashes and blanks between.
+std::string TypedBytes(const std::string& hiveText, const TypedValue& typed) {
+    const std::string start = typed.lines.substr(0, typed.lines.find('=') + 1);
+    std::string bytes;
+    bool inValue = false;
+    std::size_t from = 0;
+    while (from < hiveText.size()) {
+        std::size_t end = hiveText.find('\n', from);
+        if (end == std::string::npos) end = hiveText.size();
+        std::string line = hiveText.substr(from, end - from);
+        from = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!inValue) {
+            if (line.rfind(start, 0) != 0 || line.compare(start.size(), 1, "\"") == 0) continue;
+            line.erase(0, start.size());
+        }
+        inValue = !line.empty() && line.back() == '\\';
+        for (const char ch : line)
+            if (ch != '\\' && ch != ' ') bytes += ch;
+        if (!inValue) break;
+    }
+    return bytes;
+}
+
+// Whatever hive text the reader accepts, one write changes nothing else in it: every other
+// string value reads as before and the value of another type keeps its bytes, wherever that
+// value stands and however the file ends, also when another program's write was cut short
+// inside the value's continuation.
+TEST_F(RegistryTest, AWriteKeepsEveryOtherValueOfAnyHiveTheReaderAccepts) {
+    const std::string sister = "Software\\QuillmossSoft\\CARVELLE";
+    const std::string newKey = "Software\\QuillmossSoft\\DEMBREY";
+    const std::string sisterLines = "[HKEY_CURRENT_USER\\" + sister + "]\n\"now\"=\"0031\"\n";
+    const std::string ownLines = "[HKEY_CURRENT_USER\\" + kKey + "]\n\"win\"=\"1\"\n";
+    const std::string dirLine = "\"dir\"=\"/opt/carvelle\"\n";
+    struct Place {
+        const char* name;
+        std::string before, after;  // the hive's text around the typed value
+        bool endsTheValue;          // the text after it ends even a continuation left open
+    };
+    const Place places[] = {
+        {"amid a sister key's strings", "REGEDIT4\n\n" + sisterLines,
+         "\n" + dirLine + "\n" + ownLines, false},
+        {"last in a sister key, a blank line before the next key",
+         "REGEDIT4\n\n" + sisterLines + dirLine, "\n\n" + ownLines, true},
+        {"last in the file, in K-PALLIMO", "REGEDIT4\n\n" + sisterLines + dirLine + "\n" + ownLines,
+         "", true},
+        {"last in the file, in K-PALLIMO, then a line break",
+         "REGEDIT4\n\n" + sisterLines + dirLine + "\n" + ownLines, "\n", true},
+        {"last in the file, in a sister key",
+         "REGEDIT4\n\n" + ownLines + "\n" + sisterLines + dirLine, "", true},
+        {"last in the file, in a sister key, then a line break",
+         "REGEDIT4\n\n" + ownLines + "\n" + sisterLines + dirLine, "\n", true},
+    };
+    struct Change {
+        std::string key, name, value;
+    };
+    const Change changes[] = {
+        {kKey, "now", "0051"},    // the first write of every start
+        {sister, "new", "x"},     // after the typed value, in its key
+        {newKey, "now", "0010"},  // a key of its own at the end
+    };
+    // What the reader gives: every string value of the keys and the typed value's bytes.
+    auto snapshot = [&](const TypedValue& typed) {
+        std::map<std::string, std::string> seen;
+        try {
+            for (const std::string& key : {kKey, sister, newKey})
+                for (const auto& [name, value] : store_.Values(key)) seen[key + " " + name] = value;
+        } catch (const RegistryError& e) {
+            seen["error"] = e.what();
+        }
+        seen["typed bytes"] = TypedBytes(ReadFileBytes(hive_), typed);
+        return seen;
+    };
+    std::vector<std::pair<const TypedValue*, bool>> typedValues;  // value, cut short
+    for (const TypedValue& t : kTypedValues) typedValues.emplace_back(&t, false);
+    for (const TypedValue& t : kTypedValuesCutShort) typedValues.emplace_back(&t, true);
+    for (const auto& [typed, cutShort] : typedValues) {
+        for (const Place& place : places) {
+            for (const char* lineEnd : {"\n", "\r\n"}) {
+                SCOPED_TRACE(std::string(typed->name) + ", " + place.name +
+                             (lineEnd[0] == '\r' ? ", CR LF" : ", LF"));
+                const std::string text =
+                    WithLineEnds(place.before + typed->lines + place.after, lineEnd);
+                WriteFileBytes(hive_, text);
+                const auto before = snapshot(*typed);
+                const bool accepted = before.count("error") == 0;
+                EXPECT_EQ(accepted, !cutShort || place.endsTheValue)
+                    << ::testing::PrintToString(before);
+                if (!accepted) continue;
+                for (const Change& change : changes) {
+                    SCOPED_TRACE(change.key + " " + change.name);
+                    WriteFileBytes(hive_, text);
+                    EXPECT_NO_THROW(store_.Write(change.key, change.name, change.value));
+                    auto expected = before;
+                    expected[change.key + " " + change.name] = change.value;
+                    EXPECT_EQ(snapshot(*typed), expected);
+                }
+            }
         }
     }
 }
