@@ -45,6 +45,10 @@ enum class Fault {
     // Sends two Content-Length headers, the body's length and then half of it, and only the
     // first half of the body: a client that believes the last one takes half for the whole.
     TwoLengths,
+    // Sends the body's length as Content-Length beside chunked encoding, and a properly ended
+    // chunked body of its first half: a client that follows the encoding alone takes half for
+    // the whole.
+    ChunkedLength,
 };
 
 struct LoggedRequest {
