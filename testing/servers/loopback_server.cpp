@@ -220,8 +220,8 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                           route.contentType);
             return;
         case Fault::WrongLength:
-            SetBrokenBody(res, route.body, route.body.size(), route.body.size() + 64,
-                          route.contentType);
+            SetBrokenBody(res, route.body, route.body.size(),
+                          route.body.size() + overstatement_.load(), route.contentType);
             return;
         case Fault::StallMidway: {
             auto body = std::make_shared<std::string>(route.body);
