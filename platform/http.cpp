@@ -19,12 +19,17 @@ constexpr long kMaxRedirects = 5;
 constexpr const char* kWebProtocols = "http,https";
 
 constexpr std::string_view kContentLength = "content-length";
+constexpr std::string_view kTransferEncoding = "transfer-encoding";
 
-// The Content-Length values of one reply, header line by header line. Only the final reply's
+// What the headers of one reply say about where its body ends, header line by header line: the
+// Content-Length values and whether a Transfer-Encoding was named. Only the final reply's
 // headers count: a redirect, and an interim 1xx reply (100 Continue), are followed by a new
-// header block that starts with its own status line. Repeated values, as headers of their own
-// or as one comma-separated list, are allowed when they agree.
-class ContentLengths {
+// header block that starts with its own status line. Repeated lengths, as headers of their own
+// or as one comma-separated list, are allowed when they agree. A Content-Length beside any
+// Transfer-Encoding is a reply whose end two readers may place differently (libcurl follows the
+// encoding and forgets the length): such a reply, like one with disagreeing lengths, has no
+// body that can be trusted.
+class BodyFraming {
   public:
     void OnHeaderLine(std::string_view line) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -35,10 +40,15 @@ class ContentLengths {
         const bool statusLine = atBlockStart_ && line.starts_with("HTTP/");
         atBlockStart_ = false;
         if (statusLine) {
-            seen_ = disagree_ = false;
+            seen_ = disagree_ = encoded_ = lengthNamed_ = false;
             return;
         }
-        if (!IsContentLength(line)) return;
+        if (IsHeader(line, kTransferEncoding)) {
+            encoded_ = true;
+            return;
+        }
+        if (!IsHeader(line, kContentLength)) return;
+        lengthNamed_ = true;
         line.remove_prefix(kContentLength.size() + 1);
         while (!line.empty()) {
             const std::size_t comma = std::min(line.find(','), line.size());
@@ -46,15 +56,15 @@ class ContentLengths {
             line.remove_prefix(std::min(comma + 1, line.size()));
         }
     }
-    bool Disagree() const { return disagree_; }
+    // Where the body ends is in doubt: lengths that disagree, or a length beside an encoding.
+    bool Ambiguous() const { return disagree_ || (lengthNamed_ && encoded_); }
 
   private:
-    static bool IsContentLength(std::string_view line) {
-        if (line.size() <= kContentLength.size() || line[kContentLength.size()] != ':')
-            return false;
-        for (std::size_t i = 0; i < kContentLength.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(line[i])) != kContentLength[i])
-                return false;
+    // `name` in lower case; header names are compared without regard to case.
+    static bool IsHeader(std::string_view line, std::string_view name) {
+        if (line.size() <= name.size() || line[name.size()] != ':') return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
         return true;
     }
     // One element of the value list; empty elements do not count.
@@ -83,6 +93,8 @@ class ContentLengths {
     bool atBlockStart_ = true;
     bool seen_ = false;
     bool disagree_ = false;
+    bool lengthNamed_ = false;  // a Content-Length header, even one without a value
+    bool encoded_ = false;      // a Transfer-Encoding header, whatever its value
     long long first_ = -1;
 };
 
@@ -103,9 +115,10 @@ struct Transfer {
     CURL* easy = nullptr;
     bool headTaken = false, headRefused = false;
     HttpHead head{};
-    // The Content-Length values of the reply whose headers arrive. libcurl believes the last
-    // one, so a reply that announces two lengths could pass a shortened body for a whole one.
-    ContentLengths lengths{};
+    // The framing headers of the reply whose headers arrive. libcurl believes the last of two
+    // lengths, and the encoding over any length, so such a reply could pass a shortened body
+    // for a whole one.
+    BodyFraming framing{};
 
     bool StopRequested() {
         if (stopped) return true;
@@ -147,7 +160,7 @@ bool Transfer::TakeHead() {
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
-    t->lengths.OnHeaderLine(std::string_view(data, size * count));
+    t->framing.OnHeaderLine(std::string_view(data, size * count));
     return size * count;
 }
 
@@ -158,8 +171,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     auto* t = static_cast<Transfer*>(user);
     t->lastActivity = Clock::now();
     const std::size_t total = size * count;
-    // Which of two lengths is the body's cannot be told: none of it is taken.
-    if (t->lengths.Disagree()) return 0;
+    // Where the body ends cannot be told: none of it is taken.
+    if (t->framing.Ambiguous()) return 0;
     if (!t->TakeHead()) return 0;
     if (total > t->options.maxBytes - std::min(t->received, t->options.maxBytes)) {
         t->tooLarge = true;
@@ -299,7 +312,7 @@ HttpCheckedResult HttpGetChecked(
     // is compared too, so that a short body never passes for a whole one.
     result.complete = outcome == Outcome::Done && !transfer.stopped && !transfer.tooLarge &&
                       !transfer.callbackFailed && !transfer.headRefused &&
-                      !transfer.lengths.Disagree() &&
+                      !transfer.framing.Ambiguous() &&
                       (result.contentLength < 0 || result.contentLength == result.received);
     checked.head = transfer.headTaken ? transfer.head : ReadHead(easy);
     checked.headRefused = transfer.headRefused;

@@ -1,6 +1,6 @@
 // HttpGet against replies written byte for byte, as no well-behaved server library writes them:
-// repeated and disagreeing Content-Length headers, and header blocks of interim and redirect
-// replies before the final one.
+// repeated and disagreeing Content-Length headers, a Content-Length beside a Transfer-Encoding,
+// and header blocks of interim and redirect replies before the final one.
 #include "platform/http.h"
 
 #include <arpa/inet.h>
@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tivoran::platform {
 namespace {
@@ -116,13 +119,29 @@ std::string Reply(const std::string& headers, const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + headers + "\r\n" + body;
 }
 
+struct Case {
+    const char* name;
+    std::string reply;
+    bool whole;
+};
+
+// Each reply in turn: a whole body is handed on and succeeds; any other hands on nothing.
+void ExpectEach(const std::vector<Case>& cases) {
+    CannedReplies server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Set("/f", c.reply);
+        const Fetched f = Fetch(server.Url("/f"));
+        EXPECT_EQ(f.result.status, 200);
+        EXPECT_EQ(f.result.complete, c.whole);
+        EXPECT_EQ(f.result.Succeeded(), c.whole);
+        // Nothing of a body whose length is in doubt is handed on.
+        EXPECT_EQ(f.body, c.whole ? kBody : "");
+    }
+}
+
 TEST(HttpContentLength, DisagreeingValuesFailAndAgreeingRepeatsPass) {
-    struct Case {
-        const char* name;
-        std::string reply;
-        bool whole;
-    };
-    const Case cases[] = {
+    ExpectEach({
         {"one length", Reply("Content-Length: 16\r\n", kBody), true},
         // The whole file announced, then half of it, and half sent: libcurl alone would take the
         // half for the whole body.
@@ -149,18 +168,47 @@ TEST(HttpContentLength, DisagreeingValuesFailAndAgreeingRepeatsPass) {
          "HTTP/1.1 100 Continue\r\n\r\n" +
              Reply("Content-Length: 16\r\nContent-Length: 8\r\n", kHalf),
          false},
-    };
-    CannedReplies server;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.Set("/f", c.reply);
-        const Fetched f = Fetch(server.Url("/f"));
-        EXPECT_EQ(f.result.status, 200);
-        EXPECT_EQ(f.result.complete, c.whole);
-        EXPECT_EQ(f.result.Succeeded(), c.whole);
-        // Nothing of a body whose length is in doubt is handed on.
-        EXPECT_EQ(f.body, c.whole ? kBody : "");
+    });
+}
+
+// Chunks of the given sizes out of kBody, and the last chunk.
+std::string Chunked(std::initializer_list<std::size_t> sizes) {
+    std::string body;
+    std::size_t at = 0;
+    for (std::size_t size : sizes) {
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "%zx\r\n", size);
+        body += hex + kBody.substr(at, size) + "\r\n";
+        at += size;
     }
+    return body + "0\r\n\r\n";
+}
+
+TEST(HttpContentLength, BesideATransferEncodingFails) {
+    ExpectEach({
+        {"chunked alone", Reply("Transfer-Encoding: chunked\r\n", Chunked({10, 6})), true},
+        // The whole file announced, a properly ended chunked body of half of it: libcurl follows
+        // the chunks and reports no length, so half would pass for the whole.
+        {"the whole length, half of it chunked",
+         Reply("Content-Length: 16\r\nTransfer-Encoding: chunked\r\n", Chunked({8})), false},
+        {"the encoding first, all of it chunked",
+         Reply("Transfer-Encoding: chunked\r\nContent-Length: 16\r\n", Chunked({10, 6})), false},
+        {"names in any case",
+         Reply("transfer-ENCODING: chunked\r\nCONTENT-length: 8\r\n", Chunked({8})), false},
+        {"any encoding", Reply("Content-Length: 16\r\nTransfer-Encoding: identity\r\n", kBody),
+         false},
+        {"an empty chunked body",
+         Reply("Content-Length: 16\r\nTransfer-Encoding: chunked\r\n", Chunked({})), false},
+        // Only the final reply's headers count.
+        {"an interim reply's encoding",
+         "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             Reply("Content-Length: 16\r\n", kBody),
+         true},
+        {"both after an interim reply",
+         "HTTP/1.1 100 Continue\r\n\r\n" +
+             Reply("Content-Length: 16\r\nTransfer-Encoding: chunked\r\n", Chunked({8})),
+         false},
+    });
 }
 
 TEST(HttpContentLength, OnlyTheFinalReplyAfterRedirectsCounts) {

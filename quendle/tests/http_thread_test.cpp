@@ -455,6 +455,30 @@ TEST_F(HttpThreadTest, LimitsEndEveryRead) {
     EXPECT_EQ(Steps(RunUpdate()), std::vector<S>{S::ConnectFailed});
 }
 
+// A Content-Length is only a claim: a reply that announces 250 MiB and breaks off after 8 KiB
+// leaves the download with a buffer the size of what came. The buffer only grows and a failed
+// download empties it without giving it back, so its capacity afterwards is the most it held.
+TEST_F(HttpThreadTest, DownloadBufferGrowsWithTheBytesThatCome) {
+    constexpr std::size_t kAnnounced = std::size_t{250} << 20, kSent = 8 * 1024;
+    const std::string route = "/huge.bin";
+    site.main().SetRoute(route, std::string(kSent, 'h'), "application/octet-stream");
+    site.main().SetFault(route, Fault::WrongLength);
+    site.main().SetLengthOverstatement(kAnnounced - kSent);
+    ConnectionSettings direct;
+    direct.ldf = 0;
+    long long announced = 0, received = 0;
+    const FileProgress progress{[&](long long total) { announced = total; },
+                                [&](long long bytes, long long) { received = bytes; }};
+    const FileDownload download =
+        DownloadFile(site.main().Url(route), direct, {}, (dir.path() / "temp.exe").string(),
+                     progress, SignedReleaseHead("K-PALLIMO", "0052"));
+    EXPECT_EQ(announced, static_cast<long long>(kAnnounced));
+    EXPECT_EQ(received, static_cast<long long>(kSent));
+    EXPECT_EQ(download.outcome, FileDownloadOutcome::Failed);
+    EXPECT_GE(download.message.capacity(), kSent);  // the buffer that held the bytes
+    EXPECT_LT(download.message.capacity(), 4 * kSent);
+}
+
 TEST_F(HttpThreadTest, StopRequestEndsTheRunAborted) {
     update.SetProgramFault(ProgramFault::Stall);
     FetchLimits limits = CurrentFetchLimits();

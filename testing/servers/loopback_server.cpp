@@ -220,8 +220,8 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                           route.contentType);
             return;
         case Fault::WrongLength:
-            SetBrokenBody(res, route.body, route.body.size(), route.body.size() + 64,
-                          route.contentType);
+            SetBrokenBody(res, route.body, route.body.size(),
+                          route.body.size() + overstatement_.load(), route.contentType);
             return;
         case Fault::StallMidway: {
             auto body = std::make_shared<std::string>(route.body);
@@ -265,6 +265,20 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
             res.set_header("Content-Length", std::to_string(route.body.size()));
             res.set_content(route.body.substr(0, route.body.size() / 2), route.contentType);
             return;
+        case Fault::ChunkedLength: {
+            auto half = std::make_shared<std::string>(route.body.substr(0, route.body.size() / 2));
+            res.status = route.status;
+            res.set_header("Content-Length", std::to_string(route.body.size()));
+            res.set_chunked_content_provider(
+                route.contentType, [half](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= half->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(half->data() + offset, half->size() - offset);
+                });
+            return;
+        }
         case Fault::None:
         case Fault::Stall:
             break;

@@ -33,7 +33,8 @@ enum class Fault {
     ErrorPage,
     // Sends the right Content-Length but only the first half of the body, then closes.
     CutShort,
-    // Sends a Content-Length larger than the body, the whole body, then closes.
+    // Sends a Content-Length larger than the body (by LengthOverstatement), the whole body, then
+    // closes.
     WrongLength,
     // Sends the first half of the body at once, waits StallTime, then sends the rest.
     StallMidway,
@@ -45,6 +46,10 @@ enum class Fault {
     // Sends two Content-Length headers, the body's length and then half of it, and only the
     // first half of the body: a client that believes the last one takes half for the whole.
     TwoLengths,
+    // Sends the body's length as Content-Length beside chunked encoding, and a properly ended
+    // chunked body of its first half: a client that follows the encoding alone takes half for
+    // the whole.
+    ChunkedLength,
 };
 
 struct LoggedRequest {
@@ -92,6 +97,8 @@ class LoopbackServer {
     void SetRefusing(bool refusing);
     void SetStallTime(std::chrono::milliseconds stall) { stallMs_ = stall.count(); }
     void SetTrickleInterval(std::chrono::milliseconds interval) { trickleMs_ = interval.count(); }
+    // How many bytes WrongLength announces beyond the body (64 unless set).
+    void SetLengthOverstatement(std::size_t bytes) { overstatement_ = bytes; }
 
     // Every request answered, oldest first.
     std::vector<LoggedRequest> Requests() const;
@@ -113,6 +120,7 @@ class LoopbackServer {
     Fault serverFault_ = Fault::None;
     std::atomic<long long> stallMs_{3000};
     std::atomic<long long> trickleMs_{200};
+    std::atomic<std::size_t> overstatement_{64};
 
     // Stall waits end early at stop.
     std::mutex stallLock_;

@@ -149,6 +149,11 @@ const FaultMode kFaultModes[] = {
     {"TwoDisagreeingContentLengths",
      [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::TwoLengths, false); },
      {}},
+    // The same with the whole file's length beside chunked encoding: libcurl follows the chunks
+    // and forgets the length, so half of every file would pass for all of it.
+    {"ContentLengthBesideChunkedEncoding",
+     [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::ChunkedLength, false); },
+     {}},
     {"StallMidBody",
      [](CycleFaultTest& t) {
          t.site.mirror().SetStallTime(std::chrono::seconds(3));

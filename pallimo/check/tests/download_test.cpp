@@ -109,6 +109,7 @@ TEST_F(DownloadTest, EachServerFaultIsAFailedDownload) {
         {"shorter than its Content-Length", Fault::WrongLength, body},
         {"stalled past the time-out midway", Fault::StallMidway, std::string(2000, 'x')},
         {"with two Content-Lengths that disagree", Fault::TwoLengths, ""},
+        {"with a Content-Length beside chunked encoding", Fault::ChunkedLength, ""},
     };
     server.SetStallTime(std::chrono::seconds(5));
     for (const Case& c : cases) {
