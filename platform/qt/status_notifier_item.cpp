@@ -183,7 +183,6 @@ void StatusNotifierItem::SetToolTip(const QString& text) {
 }
 
 void StatusNotifierItem::SetVisible(bool visible) {
-    visible_ = visible;
     if (visible)
         Register();
     else

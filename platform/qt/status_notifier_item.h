@@ -29,9 +29,6 @@ class StatusNotifierItem : public QObject {
     // Shown: on the session bus and registered with the desktop's watcher, again whenever a
     // watcher comes up (a panel that restarts); hidden: off the bus.
     void SetVisible(bool visible);
-    bool Visible() const { return visible_; }
-    // The item's name on the bus, "org.kde.StatusNotifierItem-<pid>-<n>".
-    const QString& ServiceName() const { return service_; }
 
     // A desktop notification; true when it was sent.
     bool Notify(const QString& title, const QString& text, int timeoutMs);
@@ -62,7 +59,7 @@ class StatusNotifierItem : public QObject {
     QList<Image> images_;
     QHash<qint64, QList<Image>> cache_;
     QDBusServiceWatcher* watchers_ = nullptr;
-    bool visible_ = false, onBus_ = false;
+    bool onBus_ = false;
 };
 
 }  // namespace tivoran::platform
