@@ -119,7 +119,7 @@ class StatusNotifierItemTest : public testing::PrivateSessionBusTest {
         panel = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             testing::PrivateSessionBus::Address(), QStringLiteral("panel")));
         ASSERT_TRUE(panel->registerObject(
-            QStringLiteral("/StatusNotifierWatcher"), watcher.get(),
+            kWatcherPath, watcher.get(),
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(panel->registerObject(QStringLiteral("/org/freedesktop/Notifications"),
                                           notifications.get(), QDBusConnection::ExportAllSlots));

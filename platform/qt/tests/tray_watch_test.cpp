@@ -34,7 +34,7 @@ class TrayWatchTest : public testing::PrivateSessionBusTest {
         QDBusConnection panel =
             QDBusConnection::connectToBus(testing::PrivateSessionBus::Address(), name);
         EXPECT_TRUE(panel.registerObject(
-            QStringLiteral("/StatusNotifierWatcher"), &watcher,
+            kWatcherPath, &watcher,
             QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
         EXPECT_TRUE(panel.registerService(kWatcherService));
         return panel;
