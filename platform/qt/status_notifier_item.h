@@ -32,6 +32,8 @@ class StatusNotifierItem : public QObject {
 
     // A desktop notification; true when it was sent.
     bool Notify(const QString& title, const QString& text, int timeoutMs);
+    // Takes down the notifications sent so far, also one whose id is still on its way.
+    void CloseNotifications();
 
     // What the host reads (the D-Bus adaptor's side).
     const QString& ToolTip() const { return toolTip_; }
@@ -59,6 +61,10 @@ class StatusNotifierItem : public QObject {
     QList<Image> images_;
     QHash<qint64, QList<Image>> cache_;
     QDBusServiceWatcher* watchers_ = nullptr;
+    // The ids the notification server gave, and how many sent ones have not answered yet.
+    QList<quint32> notifications_;
+    int unansweredNotifications_ = 0;
+    bool closeOnAnswer_ = false;
     bool onBus_ = false;
 };
 

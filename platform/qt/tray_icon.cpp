@@ -150,8 +150,10 @@ void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeou
     ++balloonCount_;
     if ((!tray_ && !item_) || !visible_) return;
     if (text.isEmpty()) {
-        // Our own balloon goes with an empty one; a desktop notification would stay as a blank.
+        // Our own balloon goes with an empty one; a desktop notification would stay as a blank,
+        // and is closed instead.
         if (tray_) tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        if (item_) item_->CloseNotifications();
         return;
     }
     if (item_) {

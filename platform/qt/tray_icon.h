@@ -59,8 +59,8 @@ class TrayIcon : public QObject {
     bool AnimationTimerActive() const { return animation_.isActive(); }
     void SetAnimationInterval(int ms) { animation_.setInterval(ms); }
 
-    // Balloon: title, text and time-out. An empty text takes a balloon of our own down; it never
-    // posts an (empty) desktop notification.
+    // Balloon: title, text and time-out. An empty text takes the balloon down (a desktop
+    // notification is closed); it never posts an (empty) notification.
     void ShowBalloon(const QString& title, const QString& text, int timeoutMs);
     QString LastBalloonText() const { return lastBalloon_; }
     int BalloonCount() const { return balloonCount_; }
