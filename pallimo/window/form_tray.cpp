@@ -1,12 +1,11 @@
 // TForm1 in the notification area: the resident start, the watch for a notification area that
-// comes up later, the tray icon's clicks, the balloon, and the closing of the data window (hide
-// to the tray, or end the program).
+// comes up later or goes, the tray icon's clicks, the balloon, and the closing of the data
+// window (hide to the tray, or end the program).
 #include "pallimo/window/pallimo_form.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 #include <exception>
@@ -24,8 +23,6 @@ namespace tivoran {
 
 namespace {
 constexpr int kBalloonTimeoutMs = 30000;
-// How often a restart for a D-Bus tray looks again whether the program is free to end.
-constexpr int kRestartRetryMs = 1000;
 
 QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -49,12 +46,20 @@ void TForm1::ResidentStartup() {
         SetTrayMenuVisible(false);
         show();
         TrayWatch->Start();
+    } else {
+        WatchTrayLoss();
     }
 }
 
 void TForm1::TrayAnnounced() {
     if (closing_ || !TrayIcon1->Attach()) return;
     TrayWatch->Stop();
+    WatchTrayLoss();
+    if (trayGrace_->isActive()) {
+        // Back within the grace (a panel that restarted): the icon stays as it was.
+        trayGrace_->stop();
+        return;
+    }
     trayUsable_ = true;
     Shared().balloonsAvailable = balloonsOnThisSystem_;
     // Now as a resident start: the window goes to the tray, the tray's menu offers its entries.
@@ -64,30 +69,38 @@ void TForm1::TrayAnnounced() {
     }
 }
 
-// Qt picks the kind of notification area once, at the start, and serves only an XEmbed one
-// after that: a D-Bus tray that comes up later is joined by starting the program again, as the
-// options' restart does.
+// Our own item goes into a D-Bus tray that comes up while the program runs, as the icon goes
+// into an XEmbed one.
 void TForm1::StatusNotifierHostCameUp() {
-    if (closing_ || trayUsable_) return;
-    TrayWatch->Stop();
-    RestartWhenIdle();
+    TrayAnnounced();
 }
 
-void TForm1::RestartWhenIdle() {
-    if (closing_) return;
-    // A check finishes its downloads and a dialog or message box keeps its answer first.
-    if (Shared().checkRunning || DialogUp()) {
-        QTimer::singleShot(kRestartRetryMs, this, &TForm1::RestartWhenIdle);
-        return;
+void TForm1::WatchTrayLoss() {
+    TrayWatch->WatchForLoss(platform::TrayIcon::CurrentKind());
+}
+
+// A panel that restarts comes back within the grace; one that stays away leaves the icon
+// unreachable, and the data window takes its place.
+void TForm1::TrayGone() {
+    if (closing_ || !trayUsable_) return;
+    trayGrace_->start();
+    TrayWatch->Start();
+}
+
+void TForm1::TrayStaysAway() {
+    if (closing_ || !trayUsable_) return;
+    // As a resident run without a notification area: the window stands in and new data goes
+    // to the notice window, until an area comes up (the watch is on since the area went).
+    trayUsable_ = false;
+    Shared().balloonsAvailable = false;
+    TrayIcon1->Detach();
+    // A window or dialog that is up already stays as it is; the options dialog shows the
+    // window when it closes.
+    if (!Shared().windowShown) {
+        SetTrayMenuVisible(false);
+        show();
+        BringDataWindowToFront();
     }
-    Shared().restartRequested = true;
-    CloseMainWindow();
-}
-
-bool TForm1::DialogUp() const {
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<const QDialog*>(w)) return true;
-    return false;
 }
 
 void TForm1::SetTrayMenuVisible(bool visible) {
@@ -196,7 +209,9 @@ bool TForm1::FormClose() {
 void TForm1::FinalExit() {
     closing_ = true;
     Timer1->stop();
+    trayGrace_->stop();
     TrayWatch->Stop();
+    TrayWatch->StopWatchingLoss();
     if (Shared().checkRunning && env_.terminateCheckThread) env_.terminateCheckThread();
     if (resident_) {
         TrayIcon1->SetVisible(false);

@@ -93,6 +93,12 @@ void TForm1::BuildComponents() {
     connect(TrayWatch, &platform::TrayWatch::XEmbedTrayAnnounced, this, &TForm1::TrayAnnounced);
     connect(TrayWatch, &platform::TrayWatch::StatusNotifierHostRegistered, this,
             &TForm1::StatusNotifierHostCameUp);
+    connect(TrayWatch, &platform::TrayWatch::TrayGone, this, &TForm1::TrayGone);
+    trayGrace_ = new QTimer(this);
+    trayGrace_->setObjectName("TrayGrace");
+    trayGrace_->setSingleShot(true);
+    trayGrace_->setInterval(env_.trayGraceMs);
+    connect(trayGrace_, &QTimer::timeout, this, &TForm1::TrayStaysAway);
 
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
