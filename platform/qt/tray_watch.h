@@ -23,7 +23,7 @@ class TrayWatch : public QObject {
     explicit TrayWatch(QObject* parent = nullptr);
     ~TrayWatch() override;
 
-    // Start also looks once at the D-Bus tray: one may have come up since Qt's first look.
+    // Start also looks once at the D-Bus tray: one may have come up since the program last looked.
     void Start();
     void Stop();
     bool Active() const { return active_; }

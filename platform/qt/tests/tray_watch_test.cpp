@@ -1,6 +1,7 @@
-// The watch for a D-Bus tray on a session bus of its own, with a stand-in for the desktop's
-// StatusNotifierWatcher. (The X11 announcement needs a real X server and tray; it is tried by
-// hand and in the wake-up benchmark.)
+// The watch for a D-Bus tray, coming and going, on a session bus of its own, with a stand-in for
+// the desktop's StatusNotifierWatcher. (The X11 announcement and the X11 tray's going need a
+// real X server and tray; they are tried by hand, the announcement also in the wake-up
+// benchmark.)
 #include "platform/qt/tray_watch.h"
 #include "platform/qt/status_notifier_watcher.h"
 
