@@ -164,6 +164,16 @@ TEST_F(TrayWatchTest, TheIconGoesIntoADesktopTrayThatComesUpLater) {
     EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(item));
     tray.Detach();
     EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(item));
+    // Back into it, as after a panel that stayed away: registered again.
+    EXPECT_TRUE(tray.Attach());
+    int registered = 0;
+    EXPECT_TRUE(testing::WaitUntil([&] {
+        QMetaObject::invokeMethod(
+            &threaded, [&] { registered = static_cast<int>(threaded.items.size()); },
+            Qt::BlockingQueuedConnection);
+        return registered == 2;
+    }));
+    tray.Detach();
     PanelEnds(QStringLiteral("panel6"));
     panelThread.quit();
     panelThread.wait();
