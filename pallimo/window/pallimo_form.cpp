@@ -2,15 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <exception>
@@ -43,9 +40,6 @@ constexpr int kToolBarTop = 6;
 constexpr int kPageControlLeft = 1, kPageControlTop = 47, kPageControlHeight = 262;
 const int kStartBaseWidth = PageBaseWidth(Game::Loto6);  // the tab shown first
 
-constexpr int kBalloonTimeoutMs = 30000;
-// How often a restart for a D-Bus tray looks again whether the program is free to end.
-constexpr int kRestartRetryMs = 1000;
 constexpr int kToolButtonWidth = 29, kToolButtonHeight = 28;
 
 QString Q(const std::string& utf8) {
@@ -99,6 +93,12 @@ void TForm1::BuildComponents() {
     connect(TrayWatch, &platform::TrayWatch::XEmbedTrayAnnounced, this, &TForm1::TrayAnnounced);
     connect(TrayWatch, &platform::TrayWatch::StatusNotifierHostRegistered, this,
             &TForm1::StatusNotifierHostCameUp);
+    connect(TrayWatch, &platform::TrayWatch::TrayGone, this, &TForm1::TrayGone);
+    trayGrace_ = new QTimer(this);
+    trayGrace_->setObjectName("TrayGrace");
+    trayGrace_->setSingleShot(true);
+    trayGrace_->setInterval(env_.trayGraceMs);
+    connect(trayGrace_, &QTimer::timeout, this, &TForm1::TrayStaysAway);
 
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName("TrayIcon1");
@@ -442,64 +442,6 @@ void TForm1::ShowToolbarButtons() {
     ToolBar1->setFixedSize(ToolButtons[1]->width() * (shown + 3) + 8, 33);
 }
 
-void TForm1::ResidentStartup() {
-    const RunningSettings& s = Shared().settings;
-    const std::string label = schedule_.StartupIdleLabel(s);
-    idleIcon_ = window::MakeIdleIcon();
-    busyIcon_ = window::MakeBusyIcon();
-    TrayIcon1->SetIcon(idleIcon_);
-    TrayIcon1->SetHint(Q(IdleTrayHintWithLabel(label)));
-    TrayIcon1->SetVisible(true);
-    ApplyTimer(schedule_.ArmAtStart(s));
-    trayUsable_ = platform::TrayIcon::Available();
-    Shared().balloonsAvailable = balloonsOnThisSystem_ && trayUsable_;
-    if (!trayUsable_) {
-        // No notification area (yet: at login the panel may come up after us): the data window
-        // stands in until one appears.
-        SetTrayMenuVisible(false);
-        show();
-        TrayWatch->Start();
-    }
-}
-
-void TForm1::TrayAnnounced() {
-    if (closing_ || !TrayIcon1->Attach()) return;
-    TrayWatch->Stop();
-    trayUsable_ = true;
-    Shared().balloonsAvailable = balloonsOnThisSystem_;
-    // Now as a resident start: the window goes to the tray, the tray's menu offers its entries.
-    if (isVisible()) {
-        hide();
-        SetTrayMenuVisible(true);
-    }
-}
-
-// Qt picks the kind of notification area once, at the start, and serves only an XEmbed one
-// after that: a D-Bus tray that comes up later is joined by starting the program again, as the
-// options' restart does.
-void TForm1::StatusNotifierHostCameUp() {
-    if (closing_ || trayUsable_) return;
-    TrayWatch->Stop();
-    RestartWhenIdle();
-}
-
-void TForm1::RestartWhenIdle() {
-    if (closing_) return;
-    // A check finishes its downloads and a dialog or message box keeps its answer first.
-    if (Shared().checkRunning || DialogUp()) {
-        QTimer::singleShot(kRestartRetryMs, this, &TForm1::RestartWhenIdle);
-        return;
-    }
-    Shared().restartRequested = true;
-    CloseMainWindow();
-}
-
-bool TForm1::DialogUp() const {
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<const QDialog*>(w)) return true;
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Schedule
 
@@ -570,133 +512,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         ToolButton2MouseDown(mouse->modifiers().testFlag(Qt::ShiftModifier));
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Tray and closing
-
-void TForm1::SetTrayMenuVisible(bool visible) {
-    Shared().windowShown = !visible;
-    for (QAction* a : {N1, N2, N3, N4, N5, N6, N7, N8}) a->setVisible(visible);
-}
-
-void TForm1::ClearTrayAlert() {
-    SharedState& s = Shared();
-    if (!s.newDataAlert) return;
-    TrayIcon1->ShowBalloon(window::kProductName, QString(), kBalloonTimeoutMs);
-    s.newDataAlert = false;
-    // While a check runs the icon belongs to the worker.
-    if (!s.checkRunning) {
-        TrayIcon1->SetAnimate(false);
-        TrayIcon1->SetIcon(idleIcon_);
-    }
-}
-
-void TForm1::TrayIcon1Click() {
-    ClearTrayAlert();
-    // A tray that reports no double-click opens the data window on a single click.
-    if (!platform::TrayIcon::ReportsDoubleClick()) TrayIcon1DblClick();
-}
-
-void TForm1::TrayIcon1DblClick() {
-    ClearTrayAlert();
-    if (Shared().windowShown) {
-        // A minimised data window still counts as shown, and on a desktop without a taskbar
-        // the tray icon is the only way back to it.
-        if (isVisible() && isMinimized()) BringDataWindowToFront();
-        return;
-    }
-    show();
-    SetTrayMenuVisible(false);
-    BringDataWindowToFront();
-}
-
-void TForm1::BringDataWindowToFront() {
-    // show() alone leaves a minimised window minimised.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
-}
-
-void TForm1::N1Click() {
-    SetTrayMenuVisible(false);
-    show();
-}
-
-void TForm1::N8Click() {
-    ShowNotice(1, 0);
-}
-
-void TForm1::ToolButton1Click() {
-    close();
-}
-
-namespace {
-// Ends the message loop once pallimo has decided to end. Not QCoreApplication::quit(): that
-// first asks every window to close and gives up when one refuses, and the version dialog (with
-// the options dialog it holds disabled) refuses every close but its own OK. pallimo would stay
-// without window, tray icon or schedule, holding the single-instance guard. exit() ends the
-// loop and any box or dialog loop inside it. Without a running loop there is nothing to end,
-// and exit() would make the next loop of this thread return at once.
-void EndMessageLoop() {
-    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
-}
-}  // namespace
-
-void TForm1::HideAndClose() {
-    hide();
-    if (FormClose()) EndMessageLoop();
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-    if (FormClose()) {
-        event->accept();
-        EndMessageLoop();
-    } else {
-        event->ignore();
-    }
-}
-
-bool TForm1::FormClose() {
-    if (closing_) return true;  // the final exit runs once
-    bool proceeds = true;
-    if (resident_ && trayUsable_) {
-        ClearTrayAlert();
-        if (isVisible()) {
-            SetTrayMenuVisible(true);
-            hide();
-            proceeds = false;
-        } else {
-            FinalExit();
-        }
-    } else {
-        // Not resident, or resident without a notification area to return to.
-        if (resident_) ClearTrayAlert();
-        FinalExit();
-    }
-    SavePositionIfMoved();
-    return proceeds;
-}
-
-void TForm1::FinalExit() {
-    closing_ = true;
-    Timer1->stop();
-    TrayWatch->Stop();
-    if (Shared().checkRunning && env_.terminateCheckThread) env_.terminateCheckThread();
-    if (resident_) {
-        TrayIcon1->SetVisible(false);
-        idleIcon_ = QIcon();
-        busyIcon_ = QIcon();
-    }
-}
-
-void TForm1::SavePositionIfMoved() {
-    try {
-        if (x() != startLeft_) env_.registry.write("pox", std::to_string(x()));
-        if (y() != startTop_) env_.registry.write("poy", std::to_string(y()));
-    } catch (const std::exception&) {
-        // A position that cannot be saved must not keep the program from closing.
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -814,12 +629,6 @@ bool TForm1::CheckSisterProgram(int sisterIndex, bool showMessage) {
 
 void TForm1::PlaySound(const std::string& file) {
     platform::PlaySoundAsync(file);
-}
-
-void TForm1::ShowBalloon(const std::string& text) {
-    const QString q = Q(text);
-    platform::RunOnMainThreadAndWait(
-        [this, q] { TrayIcon1->ShowBalloon(window::kProductName, q, kBalloonTimeoutMs); });
 }
 
 }  // namespace tivoran

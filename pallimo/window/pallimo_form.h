@@ -52,6 +52,9 @@ struct FormEnvironment {
     std::string appDir;       // ends with "/"
     std::string appDataDir;   // ends with "/"; empty when it cannot be had
     int startupPollMs = 100;  // the start-up check's wait for a running load
+    // How long a resident run waits for a notification area that went to come back before the
+    // data window takes the icon's place.
+    int trayGraceMs = 10000;
 };
 
 // The program's environment: the user's registry, the clock, the screen, the real CheckThread.
@@ -167,7 +170,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     QWidget* ToolBar1 = nullptr;
     std::array<QToolButton*, 14> ToolButtons{};  // ToolButtons[1] .. [13]
     QTimer* Timer1 = nullptr;
-    // Active only while a resident run waits for a notification area to come up.
+    // Active only while a resident run waits for a notification area to come up; watches the
+    // area that shows the icon of a resident run for its going.
     platform::TrayWatch* TrayWatch = nullptr;
     platform::TrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -232,8 +236,9 @@ class TForm1 : public QMainWindow, public CheckHost {
     void ResidentStartup();
     void TrayAnnounced();
     void StatusNotifierHostCameUp();
-    void RestartWhenIdle();
-    bool DialogUp() const;
+    void WatchTrayLoss();
+    void TrayGone();
+    void TrayStaysAway();
     void ApplyTimer(const window::TimerPlan& plan);
     void FinishStartupTick();
     void FinalExit();
@@ -243,7 +248,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     window::OptionsEnvironment OptionsEnvironmentForDialog();
 
     window::FormEnvironment env_;
-    QWidget* central_ = nullptr;  // the data window's components, once built
+    QWidget* central_ = nullptr;   // the data window's components, once built
+    QTimer* trayGrace_ = nullptr;  // runs from the going of the notification area
     DataWindowState dataWindow_;
     window::Schedule schedule_;
     window::TimerPlan timerPlan_;

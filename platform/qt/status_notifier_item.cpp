@@ -8,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QImage>
@@ -183,7 +185,6 @@ void StatusNotifierItem::SetToolTip(const QString& text) {
 }
 
 void StatusNotifierItem::SetVisible(bool visible) {
-    visible_ = visible;
     if (visible)
         Register();
     else
@@ -222,17 +223,47 @@ void StatusNotifierItem::RegisterWithWatcher() {
     QDBusConnection::sessionBus().asyncCall(call);
 }
 
+namespace {
+QDBusMessage NotificationsCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                          QStringLiteral("/org/freedesktop/Notifications"),
+                                          QStringLiteral("org.freedesktop.Notifications"), method);
+}
+
+void CloseNotification(quint32 id) {
+    QDBusMessage call = NotificationsCall(QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+}  // namespace
+
 bool StatusNotifierItem::Notify(const QString& title, const QString& text, int timeoutMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QDBusMessage call = NotificationsCall(QStringLiteral("Notify"));
     call << QGuiApplication::applicationDisplayName() << quint32{0} << QString() << title << text
          << QStringList() << QVariantMap() << qint32{timeoutMs};
-    bus.asyncCall(call);
+    // The id comes back later: the program does not wait for the notification server.
+    ++unansweredNotifications_;
+    auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        --unansweredNotifications_;
+        const QDBusPendingReply<quint32> reply = *w;
+        if (!reply.isValid()) return;
+        if (closeOnAnswer_)
+            CloseNotification(reply.value());
+        else
+            notifications_.append(reply.value());
+        if (unansweredNotifications_ == 0) closeOnAnswer_ = false;
+    });
     return true;
+}
+
+void StatusNotifierItem::CloseNotifications() {
+    for (const quint32 id : std::as_const(notifications_)) CloseNotification(id);
+    notifications_.clear();
+    closeOnAnswer_ = unansweredNotifications_ > 0;
 }
 
 }  // namespace tivoran::platform

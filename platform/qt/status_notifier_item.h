@@ -29,12 +29,11 @@ class StatusNotifierItem : public QObject {
     // Shown: on the session bus and registered with the desktop's watcher, again whenever a
     // watcher comes up (a panel that restarts); hidden: off the bus.
     void SetVisible(bool visible);
-    bool Visible() const { return visible_; }
-    // The item's name on the bus, "org.kde.StatusNotifierItem-<pid>-<n>".
-    const QString& ServiceName() const { return service_; }
 
     // A desktop notification; true when it was sent.
     bool Notify(const QString& title, const QString& text, int timeoutMs);
+    // Takes down the notifications sent so far, also one whose id is still on its way.
+    void CloseNotifications();
 
     // What the host reads (the D-Bus adaptor's side).
     const QString& ToolTip() const { return toolTip_; }
@@ -62,7 +61,11 @@ class StatusNotifierItem : public QObject {
     QList<Image> images_;
     QHash<qint64, QList<Image>> cache_;
     QDBusServiceWatcher* watchers_ = nullptr;
-    bool visible_ = false, onBus_ = false;
+    // The ids the notification server gave, and how many sent ones have not answered yet.
+    QList<quint32> notifications_;
+    int unansweredNotifications_ = 0;
+    bool closeOnAnswer_ = false;
+    bool onBus_ = false;
 };
 
 }  // namespace tivoran::platform

@@ -5,7 +5,8 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 
 #include "platform/qt/status_notifier_item.h"
@@ -16,17 +17,18 @@ namespace {
 std::optional<TrayIcon::Kind> g_kindOverride;
 constexpr int kDefaultAnimationMs = 1000;
 
-// Qt takes a D-Bus tray for one when a StatusNotifierHost is registered at its first look, and
-// keeps that choice for the run: so does this.
+// How long a look at the D-Bus tray may hold the program up when the panel is busy.
+constexpr int kHostQueryTimeoutMs = 1000;
+
+// Asked anew at each look: the icon is our own item, which goes into a D-Bus tray that comes up
+// (or leaves one that goes) while the program runs.
 bool StatusNotifierHostRegistered() {
-    static const bool registered = [] {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.interface()) return false;
-        if (!bus.interface()->isServiceRegistered(kWatcherService)) return false;
-        QDBusInterface host(kWatcherService, kWatcherPath, kWatcherService, bus);
-        return host.property("IsStatusNotifierHostRegistered").toBool();
-    }();
-    return registered;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (!bus.interface()->isServiceRegistered(kWatcherService)) return false;
+    const QDBusMessage reply = bus.call(HostRegisteredQuery(), QDBus::Block, kHostQueryTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().at(0).value<QDBusVariant>().variant().toBool();
 }
 
 bool HasVisibleEntry(const QMenu& menu) {
@@ -38,8 +40,8 @@ bool HasVisibleEntry(const QMenu& menu) {
 
 TrayIcon::Kind TrayIcon::CurrentKind() {
     if (g_kindOverride) return *g_kindOverride;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return Kind::None;
-    return StatusNotifierHostRegistered() ? Kind::StatusNotifier : Kind::XEmbed;
+    if (StatusNotifierHostRegistered()) return Kind::StatusNotifier;
+    return QSystemTrayIcon::isSystemTrayAvailable() ? Kind::XEmbed : Kind::None;
 }
 
 void TrayIcon::SetAvailabilityForTesting(std::optional<bool> available) {
@@ -65,8 +67,11 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
 TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::Attach() {
+    const Kind kind = CurrentKind();
+    // An area of the other kind than the one the icon was put into: the icon moves over.
+    if ((tray_ && kind == Kind::StatusNotifier) || (item_ && kind == Kind::XEmbed)) Detach();
     if (!tray_ && !item_) {
-        if (CurrentKind() == Kind::StatusNotifier) {
+        if (kind == Kind::StatusNotifier) {
             // Not Qt's item: that one always publishes a menu, which the desktop pops up even
             // while it has no entry to offer.
             item_ = new StatusNotifierItem(this);
@@ -86,7 +91,15 @@ bool TrayIcon::Attach() {
         }
     }
     UpdateAnimationTimer();
-    return Available();
+    return kind != Kind::None;
+}
+
+void TrayIcon::Detach() {
+    delete tray_;
+    tray_ = nullptr;
+    delete item_;  // leaves the bus
+    item_ = nullptr;
+    UpdateAnimationTimer();
 }
 
 bool TrayIcon::OnShow() const {
@@ -150,8 +163,10 @@ void TrayIcon::ShowBalloon(const QString& title, const QString& text, int timeou
     ++balloonCount_;
     if ((!tray_ && !item_) || !visible_) return;
     if (text.isEmpty()) {
-        // Our own balloon goes with an empty one; a desktop notification would stay as a blank.
+        // Our own balloon goes with an empty one; a desktop notification would stay as a blank,
+        // and is closed instead.
         if (tray_) tray_->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        if (item_) item_->CloseNotifications();
         return;
     }
     if (item_) {

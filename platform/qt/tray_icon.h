@@ -1,7 +1,8 @@
 // The notification-area icon: icon, hint, a two-frame animation, the balloon and the menu.
 // Works without a notification area (offscreen, a bare X server): every call is accepted and
 // the state can be read back, and Available() tells the program to show its window instead.
-// A notification area that appears later is joined by Attach().
+// A notification area that appears later is joined by Attach(), and one that has gone is left
+// by Detach().
 #pragma once
 
 #include <QIcon>
@@ -42,6 +43,8 @@ class TrayIcon : public QObject {
 
     // Puts the icon into a notification area that has come up since; true when there is one.
     bool Attach();
+    // Takes the icon out of a notification area that has gone; its state stays for Attach().
+    void Detach();
 
     void SetIcon(const QIcon& icon);
     void SetHint(const QString& hint);
@@ -59,8 +62,8 @@ class TrayIcon : public QObject {
     bool AnimationTimerActive() const { return animation_.isActive(); }
     void SetAnimationInterval(int ms) { animation_.setInterval(ms); }
 
-    // Balloon: title, text and time-out. An empty text takes a balloon of our own down; it never
-    // posts an (empty) desktop notification.
+    // Balloon: title, text and time-out. An empty text takes the balloon down (a desktop
+    // notification is closed); it never posts an (empty) notification.
     void ShowBalloon(const QString& title, const QString& text, int timeoutMs);
     QString LastBalloonText() const { return lastBalloon_; }
     int BalloonCount() const { return balloonCount_; }

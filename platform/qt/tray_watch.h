@@ -1,12 +1,17 @@
-// Waits for a notification area to come up, without waking the program while none does.
+// Waits for a notification area to come up, and tells when the one that shows the icon goes,
+// without waking the program while nothing happens.
 // The classic X11 one announces itself to every client: when it takes the
-// _NET_SYSTEM_TRAY_S<screen> selection it sends a MANAGER message to the root window. The
-// desktop's D-Bus one brings up the org.kde.StatusNotifierWatcher service and registers a host
-// with it; it is reported once a host is registered, as Qt decides by that.
+// _NET_SYSTEM_TRAY_S<screen> selection it sends a MANAGER message to the root window; it is gone
+// when the window that owns the selection is destroyed. The desktop's D-Bus one brings up the
+// org.kde.StatusNotifierWatcher service and registers a host with it; it is reported once a
+// host is registered, as Qt decides by that, and gone when the service leaves the bus or its
+// last host unregisters.
 #pragma once
 
 #include <QObject>
 #include <memory>
+
+#include "platform/qt/tray_icon.h"
 
 class QDBusServiceWatcher;
 
@@ -18,23 +23,37 @@ class TrayWatch : public QObject {
     explicit TrayWatch(QObject* parent = nullptr);
     ~TrayWatch() override;
 
-    // Start also looks once at the D-Bus tray: one may have come up since Qt's first look.
+    // Start also looks once at the D-Bus tray: one may have come up since the program last looked.
     void Start();
     void Stop();
     bool Active() const { return active_; }
 
+    // Watches the notification area of this kind, which shows the icon now, until it goes:
+    // TrayGone is then told once. Independent of Start and Stop.
+    void WatchForLoss(TrayIcon::Kind kind);
+    void StopWatchingLoss();
+    bool WatchingLoss() const { return watchingLoss_; }
+
   signals:
     void XEmbedTrayAnnounced();
     void StatusNotifierHostRegistered();
+    void TrayGone();
 
   private slots:
     void AskForStatusNotifierHost();
+    void AskWhetherHostStays();
 
   private:
     class X11Announcements;
+    class X11TrayOwner;
+    void Lost();
+
     std::unique_ptr<X11Announcements> x11_;
     QDBusServiceWatcher* services_ = nullptr;
     bool active_ = false;
+    std::unique_ptr<X11TrayOwner> x11Owner_;
+    QDBusServiceWatcher* leaving_ = nullptr;
+    bool watchingLoss_ = false;
 };
 
 }  // namespace tivoran::platform

@@ -92,6 +92,7 @@ class FormTest : public ::testing::Test {
         env.appDir = dir.dir() + "app/";
         env.appDataDir = AppDataDir();
         env.startupPollMs = 1;
+        env.trayGraceMs = trayGraceMs;
         return env;
     }
 
@@ -117,6 +118,7 @@ class FormTest : public ::testing::Test {
     tivoran::testing::TempDir dir;
     FakeRegistry registry;
     int now = 1200;
+    int trayGraceMs = 10000;
     int scrollBarWidth = 16;
     int threadsStarted = 0, terminateRequests = 0;
     std::vector<MessageBox::Request> boxes;

@@ -205,38 +205,131 @@ TEST_F(FormTest, NotificationAreaThatComesUpLaterMakesItAResidentRun) {
     EXPECT_FALSE(f.isVisible());
 }
 
-// A D-Bus tray that comes up later: Qt serves it only from a new start, so the program ends as
-// its own exit does and asks to be started again; a running check and an open dialog are
-// waited for.
-TEST_F(FormTest, DesktopTrayThatComesUpLaterRestartsTheProgramOnceItIsFree) {
+// A D-Bus tray that comes up later takes the icon in the running program, as an XEmbed one
+// does: no new start (which would count one more start), also while a check runs and a dialog
+// is up.
+TEST_F(FormTest, DesktopTrayThatComesUpLaterTakesTheIconWithoutANewStart) {
     ResidentWithoutTrayAndSchedule();
     Shared().restartRequested = false;
     TForm1& f = Create();
+    const std::string starts = registry.Get("cnt");
     ASSERT_TRUE(Shared().checkRunning);  // the initial load
     QDialog dialog;
     dialog.show();
+    platform::TrayIcon::SetKindForTesting(platform::TrayIcon::Kind::StatusNotifier);
     emit f.TrayWatch->StatusNotifierHostRegistered();
     EXPECT_FALSE(f.TrayWatch->Active());
+    EXPECT_TRUE(f.TrayWatch->WatchingLoss());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.TrayIcon1->Visible());
+    EXPECT_TRUE(f.TrayUsable());
+    EXPECT_TRUE(Shared().balloonsAvailable);
+    dialog.hide();
+    FinishCheck();
     QTest::qWait(50);
     EXPECT_FALSE(Shared().restartRequested);
+    EXPECT_EQ(registry.Get("cnt"), starts);
+    // From now on closing the window returns to the tray.
+    f.N1Click();
+    EXPECT_FALSE(f.FormClose());
+}
+
+// A notification area that goes: within the grace (a panel that restarts) nothing changes; one
+// that stays away leaves the data window in the icon's place, with notices instead of balloons
+// and no timer of the tray's; when an area comes up again the window goes back into it.
+TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes) {
+    for (const auto kind :
+         {platform::TrayIcon::Kind::XEmbed, platform::TrayIcon::Kind::StatusNotifier}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ResetShared();
+        trayGraceMs = 30;
+        for (const char* name : {"win", "kid", "in1", "in2"}) registry.Set(name, "0");
+        registry.Set("mod", "1");
+        platform::TrayIcon::SetKindForTesting(kind);
+        TForm1& f = Create();
+        FinishCheck();
+        ASSERT_TRUE(f.TrayUsable());
+        ASSERT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
+        EXPECT_FALSE(f.TrayWatch->Active());
+
+        // Gone and back within the grace: no window.
+        emit f.TrayWatch->TrayGone();
+        EXPECT_TRUE(f.TrayWatch->Active());
+        EXPECT_FALSE(f.isVisible());
+        if (kind == platform::TrayIcon::Kind::XEmbed)
+            emit f.TrayWatch->XEmbedTrayAnnounced();
+        else
+            emit f.TrayWatch->StatusNotifierHostRegistered();
+        EXPECT_FALSE(f.TrayWatch->Active());
+        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
+        QTest::qWait(3 * trayGraceMs);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.TrayUsable());
+
+        // Gone for good, with the alert of news on: after the grace the window shows.
+        Shared().newDataAlert = true;
+        f.SetTrayAnimate(true);
+        platform::TrayIcon::SetKindForTesting(platform::TrayIcon::Kind::None);
+        emit f.TrayWatch->TrayGone();
+        EXPECT_FALSE(f.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.isVisible(); }, 2000));
+        EXPECT_TRUE(Shared().windowShown);
+        EXPECT_FALSE(f.N8->isVisible());
+        EXPECT_FALSE(f.TrayUsable());
+        EXPECT_FALSE(Shared().balloonsAvailable);
+        EXPECT_TRUE(f.TrayWatch->Active());
+        std::vector<QString> running;
+        for (const QTimer* t : f.findChildren<QTimer*>())
+            if (t->isActive()) running.push_back(t->objectName());
+        EXPECT_EQ(running, std::vector<QString>{});
+        EXPECT_FALSE(f.TrayIcon1->AnimationTimerActive());
+
+        // An area comes up again: back into it, as a late tray is joined.
+        platform::TrayIcon::SetKindForTesting(kind);
+        if (kind == platform::TrayIcon::Kind::XEmbed)
+            emit f.TrayWatch->XEmbedTrayAnnounced();
+        else
+            emit f.TrayWatch->StatusNotifierHostRegistered();
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_FALSE(Shared().windowShown);
+        EXPECT_TRUE(f.N8->isVisible());
+        EXPECT_TRUE(f.TrayUsable());
+        EXPECT_TRUE(Shared().balloonsAvailable);
+        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
+        EXPECT_TRUE(f.TrayIcon1->AnimationTimerActive());
+        EXPECT_FALSE(Shared().restartRequested);
+        form.reset();
+    }
+}
+
+// A window that is up when the area goes stays up; closing it then ends the program, as a
+// resident run without a notification area does.
+TEST_F(FormTest, NotificationAreaThatGoesWhileTheWindowIsUpLeavesItUp) {
+    trayGraceMs = 1;
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
     FinishCheck();
-    QTest::qWait(1200);
-    EXPECT_FALSE(Shared().restartRequested);  // the dialog is still up
+    f.N1Click();
+    ASSERT_TRUE(f.isVisible());
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    emit f.TrayWatch->TrayGone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TrayUsable(); }, 2000));
     EXPECT_TRUE(f.isVisible());
-    dialog.hide();
-    QTRY_VERIFY_WITH_TIMEOUT(Shared().restartRequested, 3000);
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_FALSE(f.TrayIcon1->Visible());
-    Shared().restartRequested = false;
+    EXPECT_TRUE(Shared().windowShown);
+    EXPECT_TRUE(f.FormClose());
 }
 
 TEST_F(FormTest, OnlyAResidentRunWithoutATrayWatchesForOne) {
     TForm1& shown = Create();  // not resident
     EXPECT_FALSE(shown.TrayWatch->Active());
+    EXPECT_FALSE(shown.TrayWatch->WatchingLoss());
     registry.Set("win", "0");
     registry.Set("mod", "1");
-    TForm1& resident = Create();  // in a tray
+    TForm1& resident = Create();  // in a tray, which it watches for its going
     EXPECT_FALSE(resident.TrayWatch->Active());
+    EXPECT_TRUE(resident.TrayWatch->WatchingLoss());
 }
 
 TEST_F(FormTest, WindowsVersionWithoutBalloonsStaysWithoutThemOnATray) {

@@ -47,7 +47,9 @@ class FakeNotifications : public QObject {
         int timeout;
     };
     std::vector<Posted> posted;
+    std::vector<uint> closed;
   public slots:
+    void CloseNotification(uint id) { closed.push_back(id); }
     uint Notify(const QString& app, uint, const QString&, const QString& summary,
                 const QString& body, const QStringList&, const QVariantMap&, int timeout) {
         posted.push_back({app, summary, body, timeout});
@@ -119,7 +121,7 @@ class StatusNotifierItemTest : public testing::PrivateSessionBusTest {
         panel = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             testing::PrivateSessionBus::Address(), QStringLiteral("panel")));
         ASSERT_TRUE(panel->registerObject(
-            QStringLiteral("/StatusNotifierWatcher"), watcher.get(),
+            kWatcherPath, watcher.get(),
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(panel->registerObject(QStringLiteral("/org/freedesktop/Notifications"),
                                           notifications.get(), QDBusConnection::ExportAllSlots));
@@ -282,6 +284,29 @@ TEST_F(StatusNotifierItemTest, BalloonsAreNotificationsAndAnEmptyOnePostsNothing
     tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("MiniLOTO が更新されました"),
                       30000);
     EXPECT_EQ(tray->PostedBalloonCount(), 1);
+}
+
+// The empty balloon that takes a balloon down closes the notifications sent, by the ids the
+// server gave, also one whose id has not come back yet.
+TEST_F(StatusNotifierItemTest, AnEmptyBalloonClosesTheNotificationsSent) {
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("LOTO6 が更新されました"), 30000);
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("MiniLOTO が更新されました"),
+                      30000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return notifications->posted.size() == 2; }));
+    testing::WaitUntil([] { return false; }, 200);  // the ids come back
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QString(), 30000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return notifications->closed.size() == 2; }));
+    EXPECT_EQ(notifications->closed, (std::vector<uint>{1, 2}));
+
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("Numbers4 が更新されました"),
+                      30000);
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QString(), 30000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return notifications->closed.size() == 3; }));
+    EXPECT_EQ(notifications->closed.back(), 3u);
+    // Each is closed once.
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QString(), 30000);
+    testing::WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(notifications->closed.size(), 3u);
 }
 
 // The item is on the bus exactly while the icon is shown; a panel that restarts gets it again.

@@ -1,6 +1,7 @@
-// The watch for a D-Bus tray on a session bus of its own, with a stand-in for the desktop's
-// StatusNotifierWatcher. (The X11 announcement needs a real X server and tray; it is tried by
-// hand and in the wake-up benchmark.)
+// The watch for a D-Bus tray, coming and going, on a session bus of its own, with a stand-in for
+// the desktop's StatusNotifierWatcher. (The X11 announcement and the X11 tray's going need a
+// real X server and tray; they are tried by hand, the announcement also in the wake-up
+// benchmark.)
 #include "platform/qt/tray_watch.h"
 #include "platform/qt/status_notifier_watcher.h"
 
@@ -8,14 +9,17 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QThread>
 
 #include "platform/qt/tests/private_session_bus.h"
 #include "platform/qt/tests/wait_until.h"
+#include "platform/qt/tray_icon.h"
 
 namespace tivoran::platform {
 namespace {
 
-// What a desktop's panel registers: the service, and whether a host has registered with it.
+// What a desktop's panel registers: the service, whether a host has registered with it, and
+// the items registered with it.
 class FakeWatcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -23,8 +27,12 @@ class FakeWatcher : public QObject {
   public:
     bool HostRegistered() const { return host; }
     bool host = false;
+    QStringList items;
+  public slots:
+    void RegisterStatusNotifierItem(const QString& service) { items << service; }
   signals:
     void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
 };
 
 class TrayWatchTest : public testing::PrivateSessionBusTest {
@@ -33,9 +41,10 @@ class TrayWatchTest : public testing::PrivateSessionBusTest {
     QDBusConnection Panel(const QString& name) {
         QDBusConnection panel =
             QDBusConnection::connectToBus(testing::PrivateSessionBus::Address(), name);
-        EXPECT_TRUE(panel.registerObject(
-            QStringLiteral("/StatusNotifierWatcher"), &watcher,
-            QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSignals));
+        EXPECT_TRUE(panel.registerObject(kWatcherPath, &watcher,
+                                         QDBusConnection::ExportAllProperties |
+                                             QDBusConnection::ExportAllSignals |
+                                             QDBusConnection::ExportAllSlots));
         EXPECT_TRUE(panel.registerService(kWatcherService));
         return panel;
     }
@@ -84,6 +93,90 @@ TEST_F(TrayWatchTest, StartLooksOnceAndAStoppedWatchStaysQuiet) {
     testing::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(reports, 1);
     PanelEnds(QStringLiteral("panel3"));
+}
+
+// The area that shows the icon goes when its last host unregisters or the watcher leaves the
+// bus (a panel that ends), and when it has gone before the watch began; each is told once.
+TEST_F(TrayWatchTest, TellsOnceWhenTheDesktopTrayGoes) {
+    TrayWatch watch;
+    int gone = 0;
+    QObject::connect(&watch, &TrayWatch::TrayGone, [&] { ++gone; });
+    watcher.host = true;
+    Panel(QStringLiteral("panel4"));
+    watch.WatchForLoss(TrayIcon::Kind::StatusNotifier);
+    EXPECT_TRUE(watch.WatchingLoss());
+    testing::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(gone, 0);
+    emit watcher.StatusNotifierHostUnregistered();  // another host stays
+    testing::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(gone, 0);
+    watcher.host = false;
+    emit watcher.StatusNotifierHostUnregistered();
+    EXPECT_TRUE(testing::WaitUntil([&] { return gone == 1; }));
+    EXPECT_FALSE(watch.WatchingLoss());
+
+    watcher.host = true;
+    watch.WatchForLoss(TrayIcon::Kind::StatusNotifier);
+    PanelEnds(QStringLiteral("panel4"));
+    EXPECT_TRUE(testing::WaitUntil([&] { return gone == 2; }));
+    EXPECT_FALSE(watch.WatchingLoss());
+
+    watch.WatchForLoss(TrayIcon::Kind::StatusNotifier);  // no watcher on the bus
+    EXPECT_TRUE(testing::WaitUntil([&] { return gone == 3; }));
+    // A watch that was stopped tells nothing.
+    Panel(QStringLiteral("panel5"));
+    watch.WatchForLoss(TrayIcon::Kind::StatusNotifier);
+    watch.StopWatchingLoss();
+    PanelEnds(QStringLiteral("panel5"));
+    testing::WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(gone, 3);
+}
+
+// The icon goes into a D-Bus tray that comes up while the program runs (its item registers
+// with the watcher), and out of it again. The look at the tray waits for the watcher's answer:
+// this panel answers from a thread of its own, as a panel's process would.
+TEST_F(TrayWatchTest, TheIconGoesIntoADesktopTrayThatComesUpLater) {
+    TrayIcon tray;
+    tray.SetVisible(true);
+    EXPECT_EQ(TrayIcon::CurrentKind(), TrayIcon::Kind::None);
+    EXPECT_FALSE(tray.Attach());
+    QThread panelThread;
+    FakeWatcher threaded;
+    threaded.host = true;
+    threaded.moveToThread(&panelThread);
+    panelThread.start();
+    {
+        QDBusConnection panel = QDBusConnection::connectToBus(testing::PrivateSessionBus::Address(),
+                                                              QStringLiteral("panel6"));
+        ASSERT_TRUE(panel.registerObject(
+            kWatcherPath, &threaded,
+            QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(panel.registerService(kWatcherService));
+    }
+    EXPECT_EQ(TrayIcon::CurrentKind(), TrayIcon::Kind::StatusNotifier);
+    EXPECT_TRUE(tray.Attach());
+    QString item;
+    EXPECT_TRUE(testing::WaitUntil([&] {
+        QMetaObject::invokeMethod(
+            &threaded, [&] { item = threaded.items.value(0); }, Qt::BlockingQueuedConnection);
+        return !item.isEmpty();
+    }));
+    EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(item));
+    tray.Detach();
+    EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(item));
+    // Back into it, as after a panel that stayed away: registered again.
+    EXPECT_TRUE(tray.Attach());
+    int registered = 0;
+    EXPECT_TRUE(testing::WaitUntil([&] {
+        QMetaObject::invokeMethod(
+            &threaded, [&] { registered = static_cast<int>(threaded.items.size()); },
+            Qt::BlockingQueuedConnection);
+        return registered == 2;
+    }));
+    tray.Detach();
+    PanelEnds(QStringLiteral("panel6"));
+    panelThread.quit();
+    panelThread.wait();
 }
 
 }  // namespace
