@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "pallimo/check/shared_state.h"
-#include "pallimo/window/artwork.h"
 #include "pallimo/window/notices.h"
 #include "pallimo/window/pallimo_form.h"
 #include "platform/folders.h"
@@ -23,6 +22,7 @@
 #include "platform/qt/instance_guard.h"
 #include "platform/qt/main_thread_runner.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/program_icon.h"
 #include "platform/qt/termination_signal.h"
 #include "platform/qt/window_finder.h"
 #include "platform/thread.h"
@@ -43,6 +43,8 @@ int RunPallimo(int argc, char** argv, const ProgramOptions& options) {
         std::this_thread::sleep_for(options.rebootWait);
 
     QApplication app(argc, argv);
+    // The program's icon on every window from the first, the box that says pallimo runs already.
+    QApplication::setWindowIcon(platform::ProgramIcon());
     QTranslator qtBase;
     if (qtBase.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtBase);
@@ -59,7 +61,6 @@ int RunPallimo(int argc, char** argv, const ProgramOptions& options) {
     platform::InitHttp();
     platform::InstallMainThreadRunner();
     QApplication::setApplicationName(QString::fromUtf8(window::kProductName));
-    QApplication::setWindowIcon(window::MakeProgramIcon());
     // No display name: Qt would append it to every window title, and the captions are exact.
     // The tray keeps the program alive; only the form's own exit ends it.
     QApplication::setQuitOnLastWindowClosed(false);

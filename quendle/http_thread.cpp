@@ -59,18 +59,17 @@ void HttpThread::Run() {
         return;
     }
     const auto listed = ListedVersion(list, run_->entry->versionListPosition);
-    const auto listedDigits = ListedVersionDigits(list, run_->entry->versionListPosition);
-    if (!listed || !listedDigits) {
+    if (!listed) {
         Step(StatusStep::ConnectFailed);  // the list does not hold this product's version
         return;
     }
-    facts_.verText = VerText(*listed);
-    if (*listed <= run_->installedVersion) {
+    facts_.verText = VerText(listed->version);
+    if (listed->version <= run_->installedVersion) {
         Step(StatusStep::UpToDate);
         Step(StatusStep::Finished);
         return;
     }
-    Update(server, *listedDigits);
+    Update(server, listed->digits);
 }
 
 void HttpThread::Update(int server, const std::string& versionDigits) {

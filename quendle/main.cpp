@@ -12,6 +12,7 @@
 
 #include "platform/http.h"
 #include "platform/qt/main_thread_runner.h"
+#include "platform/qt/program_icon.h"
 #include "platform/thread.h"
 #include "quendle/status_steps.h"
 #include "quendle/updater_form.h"
@@ -30,6 +31,8 @@ void ShowException(const QString& message) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(tivoran::quendle::kCaption));
+    // The program's icon on every window, the message boxes' too.
+    QApplication::setWindowIcon(tivoran::platform::ProgramIcon());
     // The form decides when the program ends: a closed window may still wait for its worker.
     QApplication::setQuitOnLastWindowClosed(false);
     QTranslator qtBase;

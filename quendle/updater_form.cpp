@@ -13,6 +13,7 @@
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/qt/program_icon.h"
 #include "platform/registry.h"
 
 namespace tivoran::quendle {
@@ -67,6 +68,7 @@ void TForm1::BuildComponents() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowIcon(platform::ProgramIcon());
     setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12));
 

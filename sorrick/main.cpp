@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/program_icon.h"
 #include "platform/qt/window_finder.h"
 #include "sorrick/notice_form.h"
 
@@ -21,6 +22,8 @@ void ShowException(const QString& message) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The program's icon on every window, the message boxes' too.
+    QApplication::setWindowIcon(tivoran::platform::ProgramIcon());
     QTranslator qtBase;
     if (qtBase.load(QStringLiteral("qtbase_ja"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -5,27 +5,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-#include <functional>
 
 #include "pallimo/window/grid_painter.h"
+#include "platform/qt/icon_painting.h"
+#include "platform/qt/program_icon.h"
 
 namespace tivoran::window {
 
 namespace {
 
-// Icons are drawn on a 22-unit square and scaled to the size asked for, so the toolbar and the
-// tray menu share one drawing.
-constexpr double kUnits = 22.0;
-using Drawing = std::function<void(QPainter&)>;
-
-QFont ArtFont(double pixelSize, bool bold = true) {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("IPAexGothic")});
-    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
-    font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
-}
+using platform::DrawCentredText;
+using platform::DrawDisc;
+using platform::IconFont;
 
 QFont CondensedFont(int pixelSize) {
     QFont font;
@@ -38,28 +29,8 @@ QFont CondensedFont(int pixelSize) {
     return font;
 }
 
-QPixmap Render(int size, const Drawing& draw) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.scale(size / kUnits, size / kUnits);
-    draw(p);
-    p.end();
-    return QPixmap::fromImage(image);
-}
-
-// A shiny disc: light at the upper left, the colour at the rim.
-void Disc(QPainter& p, QPointF centre, double radius, const QColor& colour) {
-    QRadialGradient shade(centre + QPointF(-radius * 0.35, -radius * 0.4), radius * 1.35);
-    shade.setColorAt(0.0, colour.lighter(165));
-    shade.setColorAt(0.55, colour);
-    shade.setColorAt(1.0, colour.darker(135));
-    p.setPen(QPen(colour.darker(160), 0.9));
-    p.setBrush(shade);
-    p.drawEllipse(centre, radius, radius);
+QPixmap Render(int size, const platform::IconDrawing& draw) {
+    return QPixmap::fromImage(platform::RenderIcon(size, draw));
 }
 
 // A rounded badge with a soft top-to-bottom shade.
@@ -72,13 +43,6 @@ void Badge(QPainter& p, const QRectF& rect, const QColor& colour, double radius 
     p.drawRoundedRect(rect, radius, radius);
 }
 
-void Text(QPainter& p, const QRectF& rect, const QString& text, const QFont& font,
-          const QColor& colour) {
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(rect, Qt::AlignCenter, text);
-}
-
 QPen Stroke(const QColor& colour, double width) {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
@@ -86,14 +50,14 @@ QPen Stroke(const QColor& colour, double width) {
 // --- the single drawings -------------------------------------------------------------------
 
 void DrawClose(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(214, 58, 58));
+    DrawDisc(p, {11, 11}, 9.5, QColor(214, 58, 58));
     p.setPen(Stroke(Qt::white, 2.6));
     p.drawLine(QPointF(7.2, 7.2), QPointF(14.8, 14.8));
     p.drawLine(QPointF(14.8, 7.2), QPointF(7.2, 14.8));
 }
 
 void DrawCheck(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(44, 126, 214));
+    DrawDisc(p, {11, 11}, 9.5, QColor(44, 126, 214));
     p.setPen(Stroke(Qt::white, 2.6));
     p.drawLine(QPointF(11, 4.8), QPointF(11, 11.5));
     p.setPen(Qt::NoPen);
@@ -119,7 +83,7 @@ void Hourglass(QPainter& p, const QColor& sand) {
 
 void DrawCheckBusy(QPainter& p) {
     const QColor orange(232, 140, 40);
-    Disc(p, {11, 11}, 9.5, orange);
+    DrawDisc(p, {11, 11}, 9.5, orange);
     Hourglass(p, orange.darker(110));
 }
 
@@ -139,7 +103,8 @@ void DrawCsv(QPainter& p) {
     p.setPen(QPen(QColor(170, 190, 210), 0.8));
     for (double y : {5.0, 8.0}) p.drawLine(QPointF(6, y), QPointF(12.5, y));
     Badge(p, QRectF(1.5, 10.5, 19, 8.5), QColor(40, 150, 70), 1.8);
-    Text(p, QRectF(1.5, 10.5, 19, 8.5), QStringLiteral("CSV"), CondensedFont(8), Qt::white);
+    DrawCentredText(p, QRectF(1.5, 10.5, 19, 8.5), QStringLiteral("CSV"), CondensedFont(8),
+                    Qt::white);
 }
 
 void DrawOptions(QPainter& p) {
@@ -152,7 +117,7 @@ void DrawOptions(QPainter& p) {
         p.drawRoundedRect(QRectF(-1.9, -10, 3.8, 5), 0.8, 0.8);
         p.rotate(45);
     }
-    Disc(p, {0, 0}, 7, steel);
+    DrawDisc(p, {0, 0}, 7, steel);
     p.setPen(QPen(steel.darker(160), 0.8));
     p.setBrush(QColor(240, 242, 245));
     p.drawEllipse(QPointF(0, 0), 2.8, 2.8);
@@ -162,11 +127,11 @@ void DrawOptions(QPainter& p) {
 // A sister program: its initial on a badge of its own colour, its game in the corner.
 void DrawSister(QPainter& p, const QColor& colour, const QString& initial, const QString& game) {
     Badge(p, QRectF(1.5, 1.5, 19, 19), colour);
-    Text(p, QRectF(1.5, 0.5, 12.5, 14.5), initial, ArtFont(12.5), Qt::white);
+    DrawCentredText(p, QRectF(1.5, 0.5, 12.5, 14.5), initial, IconFont(12.5), Qt::white);
     p.setPen(QPen(colour.darker(150), 0.8));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(10.6, 10.6, 10.4, 10.4), 2.2, 2.2);
-    Text(p, QRectF(10.6, 10.8, 10.4, 10.4), game, CondensedFont(10), colour.darker(140));
+    DrawCentredText(p, QRectF(10.6, 10.8, 10.4, 10.4), game, CondensedFont(10), colour.darker(140));
 }
 
 void DrawSupportHome(QPainter& p) {
@@ -198,11 +163,11 @@ void DrawBankHome(QPainter& p) {
     for (double x : {4.0, 8.0, 12.0, 16.0}) p.drawRect(QRectF(x, 10.5, 2.2, 6.5));
     p.setBrush(gold);
     p.drawRect(QRectF(1.5, 17.5, 19, 2.6));
-    Text(p, QRectF(6, 3.6, 10, 4.6), QStringLiteral("¥"), ArtFont(4.6), Qt::white);
+    DrawCentredText(p, QRectF(6, 3.6, 10, 4.6), QStringLiteral("¥"), IconFont(4.6), Qt::white);
 }
 
 void DrawMakerHome(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(52, 140, 212));
+    DrawDisc(p, {11, 11}, 9.5, QColor(52, 140, 212));
     p.setPen(QPen(QColor(255, 255, 255, 220), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(11, 11), 4.2, 9.2);
@@ -213,8 +178,8 @@ void DrawMakerHome(QPainter& p) {
 }
 
 void DrawHelp(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(44, 126, 214));
-    Text(p, QRectF(1.5, 1.0, 19, 20), QStringLiteral("?"), ArtFont(15), Qt::white);
+    DrawDisc(p, {11, 11}, 9.5, QColor(44, 126, 214));
+    DrawCentredText(p, QRectF(1.5, 1.0, 19, 20), QStringLiteral("?"), IconFont(15), Qt::white);
 }
 
 void DrawShowData(QPainter& p) {
@@ -232,36 +197,25 @@ void DrawShowData(QPainter& p) {
 }
 
 void DrawLaunch(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(46, 160, 80));
+    DrawDisc(p, {11, 11}, 9.5, QColor(46, 160, 80));
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({QPointF(8, 5.5), QPointF(16.5, 11), QPointF(8, 16.5)}));
 }
 
 void DrawInfo(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(44, 126, 214));
-    Text(p, QRectF(1.5, 1.0, 19, 20), QStringLiteral("i"), ArtFont(15), Qt::white);
+    DrawDisc(p, {11, 11}, 9.5, QColor(44, 126, 214));
+    DrawCentredText(p, QRectF(1.5, 1.0, 19, 20), QStringLiteral("i"), IconFont(15), Qt::white);
 }
 
 void DrawUpdate(QPainter& p) {
-    Disc(p, {11, 11}, 9.5, QColor(46, 160, 80));
+    DrawDisc(p, {11, 11}, 9.5, QColor(46, 160, 80));
     p.setPen(Stroke(Qt::white, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(5.5, 5.5, 11, 11), 60 * 16, 270 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygonF({QPointF(11.5, 2.6), QPointF(17.2, 5.4), QPointF(12.2, 9.4)}));
-}
-
-// The product mark on the tray: a lottery ball with a letter or a sign.
-void DrawTrayBall(QPainter& p, const QColor& colour, const QString& sign, const QColor& ink) {
-    Disc(p, {11, 11}, 10, colour);
-    Text(p, QRectF(1, 0.5, 20, 21), sign, ArtFont(14), ink);
-}
-
-// The product's mark: the idle tray icon and the program's icon.
-void DrawProductBall(QPainter& p) {
-    DrawTrayBall(p, QColor(44, 126, 214), QStringLiteral("T"), Qt::white);
 }
 
 QPixmap ToolbarImageAt(int index, int size) {
@@ -333,7 +287,7 @@ void PaintDigit(QPainter& p, const QRect& tile, int digit) {
     p.setPen(Qt::NoPen);
     p.setBrush(shade);
     p.drawRoundedRect(square, 2.5, 2.5);
-    p.setFont(ArtFont(13));
+    p.setFont(IconFont(13));
     p.setPen(QColor(240, 242, 246));
     p.drawText(QRectF(tile).adjusted(0, 0, 0, 0.5), Qt::AlignCenter, QString::number(digit));
 }
@@ -416,13 +370,7 @@ std::vector<QPixmap> MakeMenuImages() {
 }
 
 QIcon MakeIdleIcon() {
-    return QIcon(Render(kMenuImageSize, DrawProductBall));
-}
-
-QIcon MakeProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48}) icon.addPixmap(Render(size, DrawProductBall));
-    return icon;
+    return QIcon(QPixmap::fromImage(platform::ProgramIconImage(kMenuImageSize)));
 }
 
 QIcon MakeBusyIcon() {
@@ -432,10 +380,12 @@ QIcon MakeBusyIcon() {
 std::array<QIcon, 2> MakeAlertFrames() {
     return {QIcon(Render(kMenuImageSize,
                          [](QPainter& p) {
-                             DrawTrayBall(p, QColor(220, 50, 50), QStringLiteral("!"), Qt::white);
+                             platform::DrawMarkBall(p, QColor(220, 50, 50), QStringLiteral("!"),
+                                                    Qt::white);
                          })),
             QIcon(Render(kMenuImageSize, [](QPainter& p) {
-                DrawTrayBall(p, QColor(245, 200, 30), QStringLiteral("!"), QColor(120, 60, 0));
+                platform::DrawMarkBall(p, QColor(245, 200, 30), QStringLiteral("!"),
+                                       QColor(120, 60, 0));
             }))};
 }
 

@@ -63,11 +63,10 @@ enum MenuImageIndex : int {
 QPixmap MenuImage(int index);  // null pixmap for an index outside the list
 std::vector<QPixmap> MakeMenuImages();
 
-// ImageList3 image 0 and 1 (16 x 16): the tray icon while idle and while a check runs.
+// ImageList3 image 0 and 1 (16 x 16): the tray icon while idle (the program's icon,
+// platform/qt/program_icon.h) and while a check runs.
 QIcon MakeIdleIcon();
 QIcon MakeBusyIcon();
-// The program's own icon (16, 32 and 48 pixels): the tray's idle ball at window-icon sizes.
-QIcon MakeProgramIcon();
 // ImageList2: the two 16 x 16 frames the tray icon alternates after new data arrived.
 std::array<QIcon, 2> MakeAlertFrames();
 

@@ -6,9 +6,9 @@
 
 #include "pallimo/check/shared_state.h"
 #include "pallimo/window/about_box.h"
-#include "pallimo/window/artwork.h"
 #include "pallimo/window/pallimo_form.h"
 #include "platform/deliverable_settings.h"
+#include "platform/qt/program_icon.h"
 
 namespace tivoran {
 
@@ -38,7 +38,7 @@ AboutBoxEnvironment ProgramAboutBoxEnvironment(bool fromOptions) {
     // The main window keeps its place while it is hidden for the options dialog.
     env.mainWindow = [] { return Form1 ? Rect(Form1->geometry()) : Desktop(); };
     env.icon = QApplication::windowIcon();
-    if (env.icon.isNull()) env.icon = window::MakeProgramIcon();
+    if (env.icon.isNull()) env.icon = platform::ProgramIcon();
     return env;
 }
 

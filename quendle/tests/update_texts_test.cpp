@@ -80,17 +80,22 @@ TEST(VersionList, ValidityFieldsAndVerText) {
     list.replace(16, 4, "0052");
     list.replace(96, 4, "0123");
     list.replace(100, 4, "0456");
-    EXPECT_EQ(ListedVersion(list, 17), 52);
-    EXPECT_EQ(ListedVersion(list, 97), 123);
-    EXPECT_EQ(ListedVersion(list, 101), 456);
-    EXPECT_EQ(ListedVersion(list.substr(0, 103), 101), std::nullopt);  // list too short
-    EXPECT_EQ(ListedVersion("0000 51x", 5), std::nullopt);             // not four digits
-    EXPECT_EQ(ListedVersion("0000-051", 5), std::nullopt);
-    EXPECT_EQ(ListedVersion("0051", 0), std::nullopt);
-    // The field as the list gives it, leading zeros and all: what the signature names.
-    EXPECT_EQ(ListedVersionDigits(list, 17), "0052");
-    EXPECT_EQ(ListedVersionDigits("0000 51x", 5), std::nullopt);
-    EXPECT_EQ(ListedVersionDigits(list.substr(0, 103), 101), std::nullopt);
+    const struct {
+        int position;
+        const char* digits;
+        int version;
+    } listed[] = {{17, "0052", 52}, {97, "0123", 123}, {101, "0456", 456}};
+    for (const auto& c : listed) {
+        const auto field = ListedVersion(list, c.position);
+        ASSERT_TRUE(field) << c.position;
+        // The digits as the list gives them, leading zeros and all: what the signature names.
+        EXPECT_EQ(field->digits, c.digits);
+        EXPECT_EQ(field->version, c.version);
+    }
+    EXPECT_FALSE(ListedVersion(list.substr(0, 103), 101));  // list too short
+    EXPECT_FALSE(ListedVersion("0000 51x", 5));             // not four digits
+    EXPECT_FALSE(ListedVersion("0000-051", 5));
+    EXPECT_FALSE(ListedVersion("0051", 0));
 
     EXPECT_EQ(VerText(51), "Ver5.1");
     EXPECT_EQ(VerText(100), "Ver10.0");

@@ -17,6 +17,7 @@
 #include "platform/http.h"
 #include "platform/process.h"
 #include "platform/qt/main_thread_runner.h"
+#include "platform/qt/tests/program_icon_match.h"
 #include "platform/qt/tests/wait_until.h"
 #include "platform/registry.h"
 #include "quendle/update_download.h"
@@ -108,6 +109,7 @@ class UpdaterFormTest : public ::testing::Test {
 TEST_F(UpdaterFormTest, ReadyWindow) {
     TForm1& f = Create();
     EXPECT_EQ(f.windowTitle().toStdString(), "Fernstep");
+    EXPECT_TRUE(platform::testing::IsProgramIcon(f.windowIcon()));
     EXPECT_EQ(f.size(), QSize(374, 181));
     EXPECT_EQ(Shown(f.Label1), "Tivoranのバージョンアップを開始します");
     EXPECT_EQ(Shown(f.Label2), "インターネットに接続してからStartボタンをクリックして下さい");

@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "platform/qt/link_label.h"
+#include "platform/qt/tests/program_icon_match.h"
 #include "platform/registry.h"
 #include "testing/test_profile.h"
 
@@ -75,6 +76,7 @@ TEST_F(SorrickNoticeForm, EachNoticeShowsItsTextAndTheTime) {
         EXPECT_TRUE(form.showsWindow());
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Tivoran"));
+        EXPECT_TRUE(platform::testing::IsProgramIcon(form.windowIcon()));
         EXPECT_EQ(Text(form.Label2), c.message);
         EXPECT_TRUE(timeOfDay.match(form.Label4->text()).hasMatch()) << Text(form.Label4);
         EXPECT_EQ(Text(form.Label1), "");
@@ -109,6 +111,7 @@ TEST_F(SorrickNoticeForm, VersionWindowShowsInstalledVersionYearAndHost) {
         TForm1 form({code, "7"});
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.windowTitle().toStdString(), "バージョン情報");
+        EXPECT_TRUE(platform::testing::IsProgramIcon(form.windowIcon()));
         EXPECT_EQ(Text(form.Label1), "Tivoran Ver5.1");
         EXPECT_EQ(Text(form.Label2), "Copyright (C) " + year + " QuillmossSoft");
         EXPECT_EQ(Text(form.Label3), "www.quillmoss.example");

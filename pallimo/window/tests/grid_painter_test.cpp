@@ -20,6 +20,7 @@
 #include "pallimo/check/record_layout.h"
 #include "pallimo/window/artwork.h"
 #include "pallimo/window/grid_painter.h"
+#include "platform/qt/program_icon.h"
 #include "platform/qt/string_grid.h"
 #include "testing/test_profile.h"
 
@@ -538,6 +539,9 @@ TEST(Artwork, ImagesHaveTheirSizesAndDiffer) {
     const QImage frame0 = frames[0].pixmap(16, 16).toImage();
     const QImage frame1 = frames[1].pixmap(16, 16).toImage();
     EXPECT_EQ(idle.size(), QSize(16, 16));
+    // The idle tray icon is the windows' icon.
+    EXPECT_EQ(idle.convertToFormat(QImage::Format_ARGB32),
+              platform::ProgramIconImage(16).convertToFormat(QImage::Format_ARGB32));
     EXPECT_NE(idle, busy);
     EXPECT_NE(frame0, frame1);
     EXPECT_NE(frame0, idle);
