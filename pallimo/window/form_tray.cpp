@@ -76,7 +76,7 @@ void TForm1::StatusNotifierHostCameUp() {
 }
 
 void TForm1::WatchTrayLoss() {
-    TrayWatch->WatchForLoss(platform::TrayIcon::CurrentKind());
+    TrayWatch->WatchForLoss(TrayIcon1->AttachedKind());
 }
 
 // A panel that restarts comes back within the grace; one that stays away leaves the icon
@@ -123,7 +123,7 @@ void TForm1::ClearTrayAlert() {
 void TForm1::TrayIcon1Click() {
     ClearTrayAlert();
     // A tray that reports no double-click opens the data window on a single click.
-    if (!platform::TrayIcon::ReportsDoubleClick()) TrayIcon1DblClick();
+    if (!TrayIcon1->ReportsDoubleClick()) TrayIcon1DblClick();
 }
 
 void TForm1::TrayIcon1DblClick() {

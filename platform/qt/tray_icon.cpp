@@ -102,6 +102,12 @@ void TrayIcon::Detach() {
     UpdateAnimationTimer();
 }
 
+TrayIcon::Kind TrayIcon::AttachedKind() const {
+    if (g_kindOverride) return *g_kindOverride;
+    if (item_) return Kind::StatusNotifier;
+    return tray_ ? Kind::XEmbed : Kind::None;
+}
+
 bool TrayIcon::OnShow() const {
     return visible_ && (tray_ || item_ || (g_kindOverride && *g_kindOverride != Kind::None));
 }

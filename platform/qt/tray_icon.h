@@ -36,8 +36,11 @@ class TrayIcon : public QObject {
     // What the desktop offers now (tests may decide it).
     static Kind CurrentKind();
     static bool Available() { return CurrentKind() != Kind::None; }
+    // The kind of area the icon is in now (tests may decide it): known without asking the
+    // desktop, so a click never waits for a busy panel.
+    Kind AttachedKind() const;
     // Whether a double-click on the icon is reported at all.
-    static bool ReportsDoubleClick() { return CurrentKind() != Kind::StatusNotifier; }
+    bool ReportsDoubleClick() const { return AttachedKind() != Kind::StatusNotifier; }
     static void SetAvailabilityForTesting(std::optional<bool> available);  // true: XEmbed
     static void SetKindForTesting(std::optional<Kind> kind);
 

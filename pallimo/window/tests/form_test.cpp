@@ -125,7 +125,7 @@ TEST_F(FormTest, ResidentStartupArmsTheTimerAndWaitsForTheLoad) {
     QTest::qWait(20);
     EXPECT_EQ(threadsStarted, 1);
     FinishCheck();
-    QTRY_COMPARE_WITH_TIMEOUT(threadsStarted, 2, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threadsStarted == 2; }, 2000));
     EXPECT_EQ(Shared().checkMode.load(), 0);
     EXPECT_TRUE(Shared().checkRunning);
     EXPECT_EQ(f.Timer1->interval(), 60000);

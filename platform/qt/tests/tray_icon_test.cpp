@@ -116,7 +116,7 @@ TEST(TrayIconTest, ClicksByKindOfNotificationArea) {
     QObject::connect(&tray, &TrayIcon::Clicked, [&] { ++clicks; });
     QObject::connect(&tray, &TrayIcon::DoubleClicked, [&] { ++doubleClicks; });
     TrayIcon::SetKindForTesting(TrayIcon::Kind::XEmbed);
-    EXPECT_TRUE(TrayIcon::ReportsDoubleClick());
+    EXPECT_TRUE(tray.ReportsDoubleClick());
     tray.Activated(QSystemTrayIcon::Trigger, QPoint());
     tray.Activated(QSystemTrayIcon::DoubleClick, QPoint());
     EXPECT_EQ(clicks, 1);
@@ -125,7 +125,7 @@ TEST(TrayIconTest, ClicksByKindOfNotificationArea) {
     // opens our own menu, as on the classic tray.
     TrayIcon::SetKindForTesting(TrayIcon::Kind::StatusNotifier);
     EXPECT_TRUE(TrayIcon::Available());
-    EXPECT_FALSE(TrayIcon::ReportsDoubleClick());
+    EXPECT_FALSE(tray.ReportsDoubleClick());
     tray.Activated(QSystemTrayIcon::Context, QPoint(600, 500));
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
