@@ -45,6 +45,7 @@ void TForm1::ResidentStartup() {
         // stands in until one appears.
         SetTrayMenuVisible(false);
         show();
+        windowStandsInForTray_ = true;
         TrayWatch->Start();
     } else {
         WatchTrayLoss();
@@ -62,11 +63,13 @@ void TForm1::TrayAnnounced() {
     }
     trayUsable_ = true;
     Shared().balloonsAvailable = balloonsOnThisSystem_;
-    // Now as a resident start: the window goes to the tray, the tray's menu offers its entries.
-    if (isVisible()) {
+    // Now as a resident start: the window that stood in goes to the tray, the tray's menu offers
+    // its entries. A window the user had opened stays for the user to close.
+    if (windowStandsInForTray_ && isVisible()) {
         hide();
         SetTrayMenuVisible(true);
     }
+    windowStandsInForTray_ = false;
 }
 
 // Our own item goes into a D-Bus tray that comes up while the program runs, as the icon goes
@@ -100,6 +103,7 @@ void TForm1::TrayStaysAway() {
         SetTrayMenuVisible(false);
         show();
         BringDataWindowToFront();
+        windowStandsInForTray_ = true;
     }
 }
 

@@ -256,7 +256,8 @@ class TForm1 : public QMainWindow, public CheckHost {
     bool terminateRequested_ = false;
     bool resident_ = false;
     bool trayUsable_ = false;
-    bool balloonsOnThisSystem_ = false;  // the Windows version's answer, before the tray's
+    bool windowStandsInForTray_ = false;  // shown because no notification area shows the icon
+    bool balloonsOnThisSystem_ = false;   // the Windows version's answer, before the tray's
     bool closing_ = false;
     int startLeft_ = 0, startTop_ = 0;
     int toolButton2ImageIndex_ = 1;

@@ -321,6 +321,29 @@ TEST_F(FormTest, NotificationAreaThatGoesWhileTheWindowIsUpLeavesItUp) {
     EXPECT_TRUE(f.FormClose());
 }
 
+// An area that comes again while the user's window is up leaves it up; closing it then returns
+// to the tray. Only a window that stood in for the tray goes by itself.
+TEST_F(FormTest, NotificationAreaThatComesAgainLeavesTheUsersWindowUp) {
+    trayGraceMs = 1;
+    registry.Set("win", "0");
+    registry.Set("mod", "1");
+    TForm1& f = Create();
+    FinishCheck();
+    f.N1Click();
+    ASSERT_TRUE(f.isVisible());
+    platform::TrayIcon::SetAvailabilityForTesting(false);
+    emit f.TrayWatch->TrayGone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TrayUsable(); }, 2000));
+    platform::TrayIcon::SetAvailabilityForTesting(true);
+    emit f.TrayWatch->XEmbedTrayAnnounced();
+    EXPECT_TRUE(f.TrayUsable());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(Shared().windowShown);
+    EXPECT_FALSE(f.FormClose());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(Shared().windowShown);
+}
+
 TEST_F(FormTest, OnlyAResidentRunWithoutATrayWatchesForOne) {
     TForm1& shown = Create();  // not resident
     EXPECT_FALSE(shown.TrayWatch->Active());
