@@ -71,11 +71,11 @@ void WriteAutostartEntry(const std::string& name, const std::string& displayName
     std::error_code ec;
     std::filesystem::create_directories(AutostartDir(), ec);
     // The twin is hidden and not a ".desktop" file, so a session never starts a half entry.
-    const std::string twin = AutostartDir() + "." + name + ".desktop.tmp";
-    if (!FileOps::WriteWhole(twin, text) || !FileOps::RenameOver(twin, path)) {
-        FileOps::Delete(twin);
+    ReplaceOptions options;
+    options.twinName = "." + name + ".desktop.tmp";
+    options.keepMode = false;
+    if (!FileOps::ReplaceWhole(path, text, options))
         throw AutostartError("autostart entry " + path + " cannot be written");
-    }
 }
 
 bool AutostartEntryExists(const std::string& name) {

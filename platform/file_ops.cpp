@@ -60,18 +60,27 @@ bool SyncFolder(const std::string& path) {
     return ::fsync(dir.get()) == 0 || errno == EINVAL || errno == EROFS;
 }
 
-// The file a path names, through any symbolic links; the path itself when it names none.
-std::string LinkTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : target.string();
-}
+// Deletes a twin that did not take its file's place, keeping the errno of the failure.
+class TwinRemover {
+  public:
+    explicit TwinRemover(const std::string& twin) : twin_(twin) {}
+    ~TwinRemover() {
+        if (twin_.empty()) return;
+        const int error = errno;
+        ::unlink(twin_.c_str());
+        errno = error;
+    }
+    TwinRemover(const TwinRemover&) = delete;
+    TwinRemover& operator=(const TwinRemover&) = delete;
+    void Keep() { twin_.clear(); }
 
-// Creates a new, empty temporary file in `folder` (mode 0666 less the umask, like any new
-// file); its path goes to `tempPath`.
-int CreateTempFile(const std::string& folder, std::string& tempPath) {
+  private:
+    std::string twin_;
+};
+
+// Creates a new, empty temporary file in `folder` (`mode` less the umask, like any new file);
+// its path goes to `tempPath`.
+int CreateTempFile(const std::string& folder, mode_t mode, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
     std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -79,7 +88,7 @@ int CreateTempFile(const std::string& folder, std::string& tempPath) {
         std::snprintf(name, sizeof name, ".tmp_%x_%x_%08x", static_cast<unsigned>(::getpid()),
                       counter.fetch_add(1), entropy());
         tempPath = (folder == "/" ? "" : folder) + "/" + name;
-        const int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        const int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -135,6 +144,34 @@ int OpenRegularFileForReading(const std::string& path) {
     return -1;
 }
 
+std::string ReplaceableFile(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as many as the system follows in one lookup
+    std::string file = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? file : std::string();
+        if (S_ISREG(st.st_mode)) return file;
+        if (!S_ISLNK(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+            return {};
+        }
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return {};
+        }
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(file, ec).string();
+        if (ec || target.empty()) return {};
+        file = target.front() == '/' ? target : PathBeside(file, target);
+    }
+}
+
+std::string PathBeside(const std::string& file, std::string_view name) {
+    const auto slash = file.rfind('/');
+    if (slash == std::string::npos) return std::string(name);
+    return file.substr(0, slash + 1).append(name);
+}
+
 bool FileOps::Exists(const std::string& path) {
     if (ShouldFail(FileOp::Exists, path)) return false;
     struct stat st {};
@@ -185,27 +222,48 @@ bool FileOps::WriteWhole(const std::string& path, std::string_view bytes) {
     return out.Close();
 }
 
-bool FileOps::ReplaceWhole(const std::string& path, std::string_view bytes) {
-    if (ShouldFail(FileOp::Create, path)) return false;
-    const std::string file = LinkTarget(path);
+ReplaceResult FileOps::Replace(const std::string& path, const TwinWriter& write,
+                               const ReplaceOptions& options) {
+    if (ShouldFail(FileOp::Create, path)) return ReplaceResult::NotWritten;
+    const std::string file = ReplaceableFile(path);
+    if (file.empty()) return ReplaceResult::NotWritten;
     struct stat old {};
-    const bool replacing = ::stat(file.c_str(), &old) == 0;
-    // A folder or device is never replaced, nor a file we may not write.
-    if (replacing && (!S_ISREG(old.st_mode) || ::access(file.c_str(), W_OK) != 0)) return false;
+    const bool keepMode = options.keepMode && ::stat(file.c_str(), &old) == 0;
+    if (keepMode && ::access(file.c_str(), W_OK) != 0) return ReplaceResult::NotWritten;
 
-    std::string temp;
-    Fd out(CreateTempFile(FolderOf(file), temp));
-    if (!out.ok()) return false;
-    bool written = (!replacing || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
-                   !ShouldFail(FileOp::Write, path) &&
-                   WriteAllToFd(out.get(), bytes.data(), bytes.size()) && ::fsync(out.get()) == 0;
-    written = out.Close() && written;
-    if (!written || ShouldFail(FileOp::Rename, path) || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+    const auto mode = static_cast<mode_t>(options.newMode);
+    std::string twin;
+    int fd = -1;
+    if (options.twinName.empty()) {
+        fd = CreateTempFile(FolderOf(file), mode, twin);
+    } else {
+        twin = PathBeside(file, options.twinName);
+        if (ShouldFail(FileOp::Create, twin)) return ReplaceResult::NotWritten;
+        // A twin left by an earlier failure, or a link put in its place, is never written
+        // through: it goes, and the new one must be new.
+        ::unlink(twin.c_str());
+        fd = OpenRetrying(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
     }
-    SyncFolder(file);  // the new file is in place; this only makes the rename last
-    return true;
+    Fd out(fd);
+    if (!out.ok()) return ReplaceResult::NotWritten;
+    TwinRemover remover(twin);
+    auto failing = [&](FileOp op) { return ShouldFail(op, path) || ShouldFail(op, twin); };
+    bool written = (!keepMode || ::fchmod(out.get(), old.st_mode & 07777) == 0) &&
+                   !failing(FileOp::Write) && write(out.get()) && !failing(FileOp::Flush) &&
+                   ::fsync(out.get()) == 0;
+    written = out.Close() && written;
+    if (!written) return ReplaceResult::NotWritten;
+    if (failing(FileOp::Rename) || ::rename(twin.c_str(), file.c_str()) != 0)
+        return ReplaceResult::NotRenamed;
+    remover.Keep();
+    if (options.flushFolder) SyncFolder(file);  // the new file is in place; this makes it last
+    return ReplaceResult::Replaced;
+}
+
+bool FileOps::ReplaceWhole(const std::string& path, std::string_view bytes,
+                           const ReplaceOptions& options) {
+    const auto write = [bytes](int fd) { return WriteAllToFd(fd, bytes.data(), bytes.size()); };
+    return Replace(path, write, options) == ReplaceResult::Replaced;
 }
 
 bool FileOps::IsReadableRegularFile(const std::string& path) {

@@ -27,6 +27,31 @@ int OpenFd(const std::string& path, int flags, unsigned mode = 0);
 int OpenRegularFileForReading(const std::string& path);
 inline constexpr int kNotRegularFile = EINVAL;
 
+// Where a file that is replaced whole really lives: the final target of a symbolic link or a
+// chain of them (a relative target counts from the folder of the link that holds it), or the
+// path itself when it names no link. A missing final target, as of a dangling link, is returned
+// too: the replacement creates it there, as writing through the link in place would. Empty when
+// nothing may be replaced there: a loop or too long a chain of links, a link that cannot be
+// read, or a final target that is no regular file (a folder, FIFO, device or socket).
+std::string ReplaceableFile(const std::string& path);
+// The path of `name` in the folder that holds `file`.
+std::string PathBeside(const std::string& file, std::string_view name);
+
+struct ReplaceOptions {
+    // The twin's name beside the real file; empty for a hidden name of its own.
+    std::string twinName;
+    // An existing file keeps its mode and must then be writable (files the user names);
+    // otherwise the new file has `newMode` less the umask.
+    bool keepMode = true;
+    unsigned newMode = 0666;
+    // Makes the rename last by flushing the folder; a caller that renames several files into
+    // one folder can flush it once itself.
+    bool flushFolder = true;
+};
+enum class ReplaceResult { Replaced, NotWritten, NotRenamed };
+// Fills the open twin; false abandons the replacement.
+using TwinWriter = std::function<bool(int fd)>;
+
 class FileOps {
   public:
     static bool Exists(const std::string& path);
@@ -40,12 +65,17 @@ class FileOps {
     static bool RenameOver(const std::string& from, const std::string& to);
     // Writes the whole file anew, flushes it to disk and closes it. False on failure.
     static bool WriteWhole(const std::string& path, std::string_view bytes);
-    // Writes the whole file as a replacement of the file at `path`, for files the user names:
-    // the bytes go to a new temporary file in the same folder, which takes the file's place in
-    // one rename once all of it is on disk. On failure the file at `path` is as it was and the
-    // temporary file is gone. An existing file keeps its permissions and must be writable, and
-    // a symbolic link is followed, as writing the file in place would. False on failure.
-    static bool ReplaceWhole(const std::string& path, std::string_view bytes);
+    // Replaces the file at `path` whole, where it really lives (ReplaceableFile): `write` fills
+    // a twin beside the real file, which takes the file's place in one rename once all of it is
+    // on disk; a link stays a link. On failure (also a path that ReplaceableFile refuses, or a
+    // throwing `write`) the file is as it was and the twin is gone: NotWritten when the twin
+    // could not be made, NotRenamed when it could not take the file's place. The Create, Write,
+    // Flush and Rename failures of the test seam apply to `path` and to the twin.
+    static ReplaceResult Replace(const std::string& path, const TwinWriter& write,
+                                 const ReplaceOptions& options = {});
+    // Replace with `bytes` as the new content. False on failure.
+    static bool ReplaceWhole(const std::string& path, std::string_view bytes,
+                             const ReplaceOptions& options = {});
     // Whether `path` names a regular file that can be opened for reading.
     static bool IsReadableRegularFile(const std::string& path);
     // Reads the whole file; anything but a regular file is unreadable. False on failure.

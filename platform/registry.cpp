@@ -410,39 +410,43 @@ void Modify(const std::filesystem::path& file, Change change) {
         std::filesystem::create_directories(file.parent_path(), ec);
         if (ec) Fail(file, "its folder cannot be created: " + ec.message());
     }
-    // A separate lock file: the hive itself is replaced by every write, so it cannot carry it.
-    const std::string lockPath = file.string() + ".lock";
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.ok()) FailErrno(file, "its lock file cannot be opened");
-    while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR) FailErrno(file, "cannot be locked");
+    // The hive is replaced where it really lives, so a hive reached through a symbolic link
+    // stays linked. The lock file lies beside that real file: everyone who changes the same
+    // hive, through a link or not, takes the same lock. A link moved to another file before the
+    // lock was taken means the lock is the wrong one: it is taken anew.
+    std::string real;
+    std::optional<Fd> lock;
+    for (;;) {
+        real = ReplaceableFile(file.string());
+        // A hive that cannot be replaced is still locked and read, so that the read reports it.
+        const std::string lockPath = (real.empty() ? file.string() : real) + ".lock";
+        lock.emplace(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (!lock->ok()) FailErrno(file, "its lock file cannot be opened");
+        while (::flock(lock->get(), LOCK_EX) != 0)
+            if (errno != EINTR) FailErrno(file, "cannot be locked");
+        if (ReplaceableFile(file.string()) == real) break;
+    }
 
     Hive hive = Load(file);
     if (!change(hive)) return;
     const std::string text = Format(hive);
+    if (real.empty()) Fail(file, "cannot be replaced");
 
-    const std::string tempPath = file.string() + ".tmp" + std::to_string(::getpid());
-    {
-        // The hive may hold proxy credentials: readable by its owner only.
-        Fd temp(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!temp.ok()) FailErrno(file, "its temporary file cannot be created");
-        try {
-            WriteAll(temp.get(), text, file);
-            if (::fsync(temp.get()) != 0) FailErrno(file, "cannot be flushed");
-        } catch (...) {
-            ::unlink(tempPath.c_str());
-            throw;
-        }
+    ReplaceOptions options;
+    options.keepMode = false;
+    options.newMode = 0600;  // the hive may hold proxy credentials: readable by its owner only
+    const auto write = [&](int fd) {
+        WriteAll(fd, text, file);
+        return true;
+    };
+    switch (FileOps::Replace(real, write, options)) {
+        case ReplaceResult::Replaced:
+            return;
+        case ReplaceResult::NotWritten:
+            FailErrno(file, "cannot be written");
+        case ReplaceResult::NotRenamed:
+            FailErrno(file, "cannot be replaced");
     }
-    if (::rename(tempPath.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        errno = err;
-        FailErrno(file, "cannot be replaced");
-    }
-    Fd dir(::open(file.has_parent_path() ? file.parent_path().c_str() : ".",
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.ok()) ::fsync(dir.get());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A ResultFile is never missing or half written: every change writes the "tmp_" twin, flushes
-// it to disk and renames it over the ResultFile in one step. A failure or a termination request
-// at any point leaves the old file as it was and deletes the twin. The data folder is flushed
-// once after the renames of a step (FlushResultFileRenames), not after each one.
+// A ResultFile is never missing or half written: every change writes the "tmp_" twin beside
+// where the file really lives (through symbolic links), flushes it to disk and renames it over
+// the file in one step. A failure or a termination request at any point leaves the old file as
+// it was and deletes the twin. The folders renamed into are flushed once after the renames of
+// a step (FlushResultFileRenames), not after each one.
 #include "pallimo/check/result_files.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -72,65 +75,68 @@ bool HasLineBreak(std::string_view text) {
            std::memchr(text.data(), '\n', text.size()) != nullptr;
 }
 
-// A ResultFile was renamed since the data folder was last flushed.
-std::atomic<bool> g_renamesToFlush{false};
+// The folders that ResultFiles were renamed into since they were last flushed.
+std::mutex g_foldersLock;
+std::set<std::string> g_foldersToFlush;
 
-bool RenameTwin(const std::string& twin, const std::string& resultFile) {
-    if (!FileOps::RenameOver(twin, resultFile)) return false;
-    g_renamesToFlush.store(true);
-    return true;
+// Replaces the game's ResultFile where it really lives by a twin that `write` fills. A path
+// that names neither a regular file nor a link to one is never replaced.
+platform::ReplaceResult ReplaceResultFile(Game game, const platform::TwinWriter& write) {
+    const std::string file = platform::ReplaceableFile(DataPath(ResultFileName(game)));
+    if (file.empty()) return platform::ReplaceResult::NotWritten;
+    platform::ReplaceOptions options;
+    options.twinName = TwinFileName(game);
+    options.keepMode = false;
+    options.flushFolder = false;
+    const platform::ReplaceResult result = FileOps::Replace(file, write, options);
+    if (result == platform::ReplaceResult::Replaced) {
+        std::lock_guard lock(g_foldersLock);
+        g_foldersToFlush.insert(platform::PathBeside(file, ""));
+    }
+    return result;
 }
 
-enum class WriteOutcome { Written, Failed, Stopped };
-
-// Writes records 0 to records - 1 of the text, each followed by CR LF, into a new twin and
-// flushes it to disk.
-WriteOutcome WriteTwin(const platform::WorkerThread* thread, const std::string& twin,
-                       std::string_view text, std::size_t records, std::size_t length) {
-    if (FileOps::ShouldFail(FileOp::Create, twin)) return WriteOutcome::Failed;
-    platform::UniqueFd out(platform::OpenFd(twin, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!out.ok()) return WriteOutcome::Failed;
-
-    // Blocks of whole stored records.
+// Writes records 0 to records - 1 of the text, each followed by CR LF, in blocks of whole
+// stored records. False when it fails or `*stopped` is set by a termination request.
+bool WriteRecords(const platform::WorkerThread* thread, int fd, std::string_view text,
+                  std::size_t records, std::size_t length, bool* stopped) {
     const std::size_t stored = length + 2;
     const std::size_t blockRecords = std::max<std::size_t>(1, 64 * 1024 / stored);
     std::string block(blockRecords * stored, '\0');
     for (std::size_t i = 0; i < records;) {
-        if (StopRequested(thread)) return WriteOutcome::Stopped;
+        if (StopRequested(thread)) {
+            *stopped = true;
+            return false;
+        }
         const std::size_t take = std::min(blockRecords, records - i);
         for (std::size_t k = 0; k < take; ++k, ++i) {
             std::memcpy(block.data() + k * stored, text.data() + i * length, length);
             std::memcpy(block.data() + k * stored + length, kLineEnd, 2);
         }
-        if (FileOps::ShouldFail(FileOp::Write, twin) ||
-            !platform::WriteAllToFd(out.get(), block.data(), take * stored))
-            return WriteOutcome::Failed;
+        if (!platform::WriteAllToFd(fd, block.data(), take * stored)) return false;
     }
-    if (FileOps::ShouldFail(FileOp::Flush, twin) || ::fsync(out.get()) != 0)
-        return WriteOutcome::Failed;
-    return out.Close() ? WriteOutcome::Written : WriteOutcome::Failed;
+    return true;
 }
 
-// Writes the twin as the first `records` stored records of the ResultFile followed by the new
-// record and CR LF. Only whole records are copied: a last record cut short or without its
-// CR LF is dropped, so that the new record lands where its draw belongs. A file holding fewer
-// whole records than that fails.
-bool WriteTwinWithRecord(const std::string& resultFile, const std::string& twin,
-                         std::size_t records, std::size_t storedLength, const std::string& record) {
-    if (FileOps::ShouldFail(FileOp::Copy, resultFile) || FileOps::ShouldFail(FileOp::Copy, twin))
+// The first `records` stored records of the ResultFile followed by the new record and CR LF.
+// Only whole records are copied: a last record cut short or without its CR LF is dropped, so
+// that the new record lands where its draw belongs. A file holding fewer whole records than
+// that fails, as does anything but a regular file.
+bool ReadWithRecord(const std::string& resultFile, std::size_t records, std::size_t storedLength,
+                    const std::string& record, std::string& bytes) {
+    if (FileOps::ShouldFail(FileOp::Copy, resultFile) ||
+        FileOps::ShouldFail(FileOp::Read, resultFile))
         return false;
-    if (FileOps::ShouldFail(FileOp::Read, resultFile)) return false;
     platform::UniqueFd in(platform::OpenRegularFileForReading(resultFile));
     if (!in.ok()) return false;
     // Only the whole records are read, into a buffer that has room for the new one.
     const std::size_t whole = records * storedLength;
-    std::string bytes;
     bytes.reserve(whole + record.size() + 2);
     bytes.resize(whole);
     if (!platform::ReadExactlyFromFd(in.get(), bytes.data(), whole)) return false;
     bytes += record;
     bytes += kLineEnd;
-    return FileOps::WriteWhole(twin, bytes);
+    return true;
 }
 
 }  // namespace
@@ -162,26 +168,20 @@ bool DownloadResultFile(const platform::WorkerThread* thread, Game game, bool se
     if (records == 0) return false;  // ForceUpdate with not one record: nothing to write
     if (!IsDrawSequence(text, records, length)) return false;
 
-    const std::string twin = DataPath(TwinFileName(game));
-    const std::string resultFile = DataPath(ResultFileName(game));
-    FileOps::Delete(twin);
-    WriteOutcome outcome;
+    bool stopped = false;
+    const auto write = [&](int fd) {
+        return WriteRecords(thread, fd, text, records, length, &stopped);
+    };
+    platform::ReplaceResult result = platform::ReplaceResult::NotWritten;
     try {
-        outcome = WriteTwin(thread, twin, text, records, length);
+        result = ReplaceResultFile(game, write);
     } catch (...) {
-        outcome = WriteOutcome::Failed;
+        result = platform::ReplaceResult::NotWritten;
     }
-    if (outcome == WriteOutcome::Stopped) {
-        // A partial twin would lose draws: keep the old file.
-        FileOps::Delete(twin);
-        return false;
-    }
-    if (outcome == WriteOutcome::Failed || !RenameTwin(twin, resultFile)) {
-        ShowNotice(kIncompleteBulkDataNotice);
-        FileOps::Delete(twin);
-        return false;
-    }
-    return true;
+    if (result == platform::ReplaceResult::Replaced) return true;
+    // A termination request keeps the old file: a partial twin would lose draws.
+    if (!stopped) ShowNotice(kIncompleteBulkDataNotice);
+    return false;
 }
 
 bool AppendResultRecord(Game game, const std::string& record, int* failureDetail) {
@@ -189,36 +189,45 @@ bool AppendResultRecord(Game game, const std::string& record, int* failureDetail
     const int offset = game == Game::MiniLoto ? 1 : 0;
     const int writeFailure = 10 + offset;
     const int replaceFailure = 11 + offset;
-    const std::string twin = DataPath(TwinFileName(game));
-    const std::string resultFile = DataPath(ResultFileName(game));
     auto fail = [&](int detail) {
         if (failureDetail) *failureDetail = detail;
-        FileOps::Delete(twin);
         return false;
     };
 
     // A record of another length would shift every later record of the file.
     if (record.size() != static_cast<std::size_t>(RecordLength(game))) return fail(writeFailure);
-    FileOps::Delete(twin);
     const int drawCount = Shared().drawCount[Index(game)].load();
-    bool appended = false;
+    platform::ReplaceResult result = platform::ReplaceResult::NotWritten;
     try {
-        appended = drawCount >= 0 &&
-                   WriteTwinWithRecord(resultFile, twin, static_cast<std::size_t>(drawCount),
-                                       static_cast<std::size_t>(StoredRecordLength(game)), record);
+        const std::string file = platform::ReplaceableFile(DataPath(ResultFileName(game)));
+        std::string bytes;
+        if (drawCount >= 0 && !file.empty() &&
+            !FileOps::ShouldFail(FileOp::Copy, platform::PathBeside(file, TwinFileName(game))) &&
+            ReadWithRecord(file, static_cast<std::size_t>(drawCount),
+                           static_cast<std::size_t>(StoredRecordLength(game)), record, bytes)) {
+            const auto write = [&](int fd) {
+                return platform::WriteAllToFd(fd, bytes.data(), bytes.size());
+            };
+            result = ReplaceResultFile(game, write);
+        }
     } catch (...) {
-        appended = false;
+        result = platform::ReplaceResult::NotWritten;
     }
-    if (!appended) return fail(writeFailure);
-    if (!RenameTwin(twin, resultFile)) return fail(replaceFailure);
+    if (result == platform::ReplaceResult::NotWritten) return fail(writeFailure);
+    if (result == platform::ReplaceResult::NotRenamed) return fail(replaceFailure);
     ++Shared().drawCount[Index(game)];
     return true;
 }
 
 void FlushResultFileRenames() noexcept {
-    if (!g_renamesToFlush.exchange(false)) return;
+    std::set<std::string> folders;
+    {
+        std::lock_guard lock(g_foldersLock);
+        folders.swap(g_foldersToFlush);
+    }
     try {
-        FileOps::FlushFolderOf(DataPath(ResultFileName(Game::Loto6)));  // names the folder
+        // A path in the folder names it.
+        for (const std::string& folder : folders) FileOps::FlushFolderOf(folder + ".");
     } catch (...) {
         // Out of memory for the path: the files are in place, only the renames may not last.
     }

@@ -53,15 +53,10 @@ bool ExportForSister(int sisterIndex) {
 
     // The worker is the only writer of the DrawTables now; the CSV export may read alongside.
     const std::string bytes = SisterDataBytes(*file, Shared().drawTables[Index(file->game)]);
-    const std::string twin = folder + file->twinFile;
-    const std::string data = folder + file->dataFile;
-    // A twin left by an earlier failure (or put there as a link) is never written through.
-    FileOps::Delete(twin);
-    if (!FileOps::WriteWhole(twin, bytes) || !FileOps::RenameOver(twin, data)) {
-        FileOps::Delete(twin);
-        return Fail(*file);
-    }
-    FileOps::FlushFolderOf(data);  // the twin was flushed; this makes the rename last
+    platform::ReplaceOptions options;
+    options.twinName = file->twinFile;
+    options.keepMode = false;
+    if (!FileOps::ReplaceWhole(folder + file->dataFile, bytes, options)) return Fail(*file);
     return true;
 }
 

@@ -143,6 +143,42 @@ TEST_F(SingleInstanceTest, FifoInPlaceOfAResultFileLeavesTheRunEndable) {
     EXPECT_EQ(fs::status(mini).type(), fs::file_type::fifo);
 }
 
+// A check with news that reaches a FIFO at a ResultFile's path leaves the FIFO in place (the
+// full-file step fails instead of renaming a file over it), and a termination signal still
+// ends the run at once.
+TEST_F(SingleInstanceTest, FifoAtAResultFilePathStaysThroughACheckWithNews) {
+    tivoran::testing::MakerSite site;
+    site.SetLatestInfoField(tivoran::testing::kPallimoVersion, 52);  // a box ends the check
+    const fs::path conf = profile.root() / "tivoran.conf";
+    tivoran::testing::WriteMakerConf(conf.string(), site);
+    env.insert("TIVORAN_CONF", QString::fromStdString(conf.string()));
+    env.insert("TIVORAN_OPEN", "check");
+    env.remove("TIVORAN_MESSAGE_LOG");  // the box is awaited on the screen
+    const fs::path data = profile.dataHome() / "QuillmossSoft" / "K-PALLIMO";
+    for (const char* f : {"dat_lot6.pld", "dat_num4.pld", "dat_num3.pld"})
+        fs::copy_file(tivoran::testing::DataPath(f), data / f,
+                      fs::copy_options::overwrite_existing);
+    const fs::path mini = data / "dat_mini.pld";
+    fs::remove(mini);
+    ASSERT_EQ(::mkfifo(mini.c_str(), 0600), 0);
+
+    Start(first);
+    ASSERT_TRUE(WaitForOpen(first)) << first.readAllStandardError().toStdString();
+    int miniDownloads = 0;  // the check did reach the full-file step of MiniLOTO
+    for (auto* server : {&site.main(), &site.mirror()})
+        for (bool lineBreaks : {false, true})
+            miniDownloads += server->RequestCount(tivoran::testing::MakerSite::FullFileRoute(
+                tivoran::testing::kMiniLoto, lineBreaks));
+    EXPECT_GE(miniDownloads, 1);
+    EXPECT_EQ(fs::symlink_status(mini).type(), fs::file_type::fifo);
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(fs::symlink_status(mini).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(data / "tmp_mini.pld"));
+}
+
 TEST_F(SingleInstanceTest, TerminationSignalEndsTheRunInOrder) {
     for (int signalNumber : {SIGTERM, SIGINT}) {
         Start(first);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "platform/file_ops.h"
 #include "platform/http.h"
 #include "platform/registry.h"
+#include "testing/file_links.h"
 #include "testing/servers/bank_site.h"
 #include "testing/servers/download_pages.h"
 #include "testing/servers/maker_site.h"
@@ -812,6 +817,120 @@ TEST_F(CheckCycleTest, EachTwinIsFlushedBeforeItsRenameAndTheFolderOnceAfterEach
     for (Game game : kAllGames)
         EXPECT_EQ(testing::ReadFileBytes(LocalPath(game)),
                   testing::ReadFileBytes(testing::DataPath(ResultFileName(game))));
+}
+
+// ResultFiles that are links into another folder: the twins are made, flushed and renamed there,
+// that folder is flushed once after each step, and the links stay.
+TEST_F(CheckCycleTest, LinkedResultFilesAreReplacedWhereTheyLiveWithTheSameFlushes) {
+    const auto bank = BankAheadOfTheMaker();
+    testing::TempDir elsewhere;
+    for (Game game : kAllGames) {
+        const std::string local = testing::ReadFileBytes(LocalPath(game));
+        testing::MakeLink(testing::LinkKind::Relative, LocalPath(game), elsewhere.path(),
+                          ResultFileName(game), local);
+    }
+    std::vector<std::string> flushes;
+    {
+        std::lock_guard lock(g_flushLock);
+        g_flushes = &flushes;
+    }
+    RunCycle();
+    {
+        std::lock_guard lock(g_flushLock);
+        g_flushes = nullptr;
+    }
+
+    const std::string folder = std::filesystem::canonical(elsewhere.path()).string();
+    std::vector<std::string> step;
+    for (Game game : kAllGames) step.push_back(folder + "/" + TwinFileName(game));
+    step.push_back(folder);
+    std::vector<std::string> expected = step;
+    expected.insert(expected.end(), step.begin(), step.end());
+    EXPECT_EQ(flushes, expected);
+    for (Game game : kAllGames) {
+        EXPECT_TRUE(std::filesystem::is_symlink(LocalPath(game))) << GameName(game);
+        EXPECT_EQ(testing::ReadFileBytes(elsewhere.path() / ResultFileName(game)),
+                  testing::ReadFileBytes(testing::DataPath(ResultFileName(game))))
+            << GameName(game);
+    }
+    EXPECT_EQ(testing::Names(elsewhere.path()).size(), 4u);  // no twin left
+}
+
+// A FIFO, a device or a socket at a ResultFile's path, or a link to one, is never replaced: the
+// full-file step shows notice 108 as for a twin it could not write, and the append fails as a
+// failed write does, silently. The cycle never waits on the path either.
+TEST_F(CheckCycleTest, AResultFilePathThatIsNoRegularFileIsNeverReplaced) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+    } kinds[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a FIFO",
+         [this](const std::string& path) {
+             const std::string fifo = confDir.dir() + "fifo";
+             std::filesystem::remove(fifo);
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             std::filesystem::create_symlink(fifo, path);
+         }},
+        {"link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"socket",
+         [](const std::string& path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+             EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+    };
+    const Game mini = Game::MiniLoto;
+    const std::string path = LocalPath(mini);
+    for (const auto& kind : kinds) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (append ? ", append" : ", full file"));
+            std::filesystem::remove(path);  // the last case's
+            ResetSharedState();
+            Prepare();
+            host.Clear();
+            std::unique_ptr<testing::BankSite> bank;
+            if (append) {
+                // The maker's file as far as the local one; the bank one draw ahead.
+                bank = std::make_unique<testing::BankSite>();
+                site.SetBankEntryPages(bank->EntryUrls());
+                site.SetDrawsBehind(MakerGame(Index(mini)), 1);
+                Behind(mini, 1);
+            } else {
+                site.SetDrawsBehind(MakerGame(Index(mini)), 0);
+                Behind(mini, 3);
+            }
+            const int count = Shared().drawCount[Index(mini)];
+            std::filesystem::remove(path);
+            kind.make(path);
+            const auto type = std::filesystem::symlink_status(path).type();
+            const auto links = testing::LinkTexts(path);
+
+            RunCycle();
+
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+            EXPECT_EQ(testing::LinkTexts(path), links);
+            EXPECT_FALSE(std::filesystem::exists(data.dir() + TwinFileName(mini)));
+            EXPECT_EQ(Shared().drawCount[Index(mini)], count);
+            EXPECT_FALSE(Shared().updated[Index(mini)]);
+            if (append) {
+                EXPECT_GE(bank->server().RequestCount(
+                              testing::BankSite::ResultRoute(MakerGame(Index(mini)))),
+                          1);
+                EXPECT_TRUE(host.Notices().empty());
+            } else {
+                EXPECT_EQ(host.Notices(), (std::vector<std::pair<int, int>>{{108, 0}}));
+            }
+            EXPECT_EQ(EndSteps(), 1);
+            EXPECT_FALSE(Shared().checkRunning);
+            site.SetBankEntryPages({});
+        }
+    }
 }
 
 // The new-version step at the end of the cycle; the boxes are answered as scripted.

@@ -19,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/text.h"
 #include "platform/thread.h"
+#include "testing/file_links.h"
 #include "testing/test_profile.h"
 
 namespace tivoran {
@@ -483,6 +484,52 @@ TEST_F(ResultFilesTest, AppendRefusesAMissingFileAndARecordOfAnotherLength) {
         EXPECT_FALSE(AppendResultRecord(Game::Numbers3, record, &detail));
         EXPECT_EQ(detail, 10);
         EXPECT_EQ(Stored(Game::Numbers3), old);
+    }
+}
+
+// --- Through symbolic links ---
+
+// A ResultFile that is a link onto another folder is replaced there: the full-file step and
+// the append write the twin beside the file the link leads to, and the link stays. An append
+// to a dangling link fails as one to a missing file does; the full-file step creates the file.
+TEST_F(ResultFilesTest, ReplacementAndAppendGoThroughLinksAndKeepThem) {
+    const Game game = Game::Loto6;
+    const std::string stored = RealHistory(game);
+    const std::string old = FirstRecords(game, stored, 5);
+    const std::string six = FirstRecords(game, stored, 6);
+    const std::string full = FirstRecords(game, stored, 8);
+    for (const testing::LinkCase& link : testing::kLinkCases) {
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(std::string(link.name) + (append ? ", append" : ", full file"));
+            testing::TempDir elsewhere;
+            const fs::path file =
+                testing::MakeLink(link.kind, ResultPath(game), elsewhere.path(), "lot6", old);
+            const auto links = testing::LinkTexts(ResultPath(game));
+            Shared().drawCount[Index(game)] = 5;
+            host_.Clear();
+            const bool dangling = link.kind == testing::LinkKind::Dangling;
+
+            int detail = -1;
+            const bool done =
+                append ? AppendResultRecord(game, six.substr(5 * 58, 56), &detail)
+                       : DownloadResultFile(nullptr, game, false, Serve(WithoutLineBreaks(full)));
+            EXPECT_EQ(done, !(append && dangling));
+            EXPECT_EQ(testing::LinkTexts(ResultPath(game)), links);
+            if (append && dangling) {
+                EXPECT_EQ(detail, 10);
+                EXPECT_FALSE(fs::exists(file));
+            } else {
+                EXPECT_EQ(ReadFileBytes(file), append ? six : full);
+            }
+            EXPECT_EQ(testing::Names(dataDir_.path()),
+                      std::vector<std::string>{ResultFileName(game)});
+            std::vector<std::string> there;
+            if (link.kind == testing::LinkKind::Chain) there.push_back("hop");
+            if (!(append && dangling)) there.push_back("lot6");
+            EXPECT_EQ(testing::Names(elsewhere.path()), there);
+            EXPECT_TRUE(host_.Notices().empty());
+            fs::remove(ResultPath(game));
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "pallimo/check/tests/recording_host.h"
 #include "platform/file_ops.h"
 #include "platform/registry.h"
+#include "testing/file_links.h"
 #include "testing/test_profile.h"
 
 namespace tivoran {
@@ -352,6 +353,27 @@ TEST_F(SisterFeedTest, LeftoverTwinIsReplaced) {
     EXPECT_EQ(ReadFileBytes(elsewhere), kOldBytes);
     EXPECT_EQ(fs::file_size(DataFile(3)), 1353u * 50u);
     EXPECT_FALSE(fs::exists(TwinFile(3)));
+}
+
+// A data file that is a link into another folder is replaced there, and the link stays; a
+// dangling link's file is created.
+TEST_F(SisterFeedTest, DataFileBehindALinkIsReplacedWhereItLives) {
+    for (const testing::LinkCase& link : testing::kLinkCases) {
+        SCOPED_TRACE(link.name);
+        testing::TempDir elsewhere;
+        const fs::path file =
+            testing::MakeLink(link.kind, DataFile(4), elsewhere.path(), "carvelle", kOldBytes);
+        const auto links = testing::LinkTexts(DataFile(4));
+        EXPECT_TRUE(ExportForSister(4));
+        EXPECT_EQ(testing::LinkTexts(DataFile(4)), links);
+        EXPECT_EQ(fs::file_size(file), 2037u * 60u);
+        EXPECT_EQ(testing::Names(fs::path(DataFile(4)).parent_path()),
+                  std::vector<std::string>{"dat_loto.cvl"});
+        std::vector<std::string> there{"carvelle"};
+        if (link.kind == testing::LinkKind::Chain) there.push_back("hop");
+        EXPECT_EQ(testing::Names(elsewhere.path()), there);
+    }
+    EXPECT_TRUE(host.Notices().empty());
 }
 
 }  // namespace
