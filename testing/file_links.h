@@ -30,6 +30,8 @@ std::filesystem::path MakeLink(LinkKind kind, const std::filesystem::path& path,
 // Every link from `path` to the file it leads to, as MakeLink made them (the first few of a
 // loop).
 std::vector<std::filesystem::path> LinkTexts(const std::filesystem::path& path);
+// Leaves a Unix socket file at `path`: bound, then closed.
+void BindSocket(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::filesystem::path& folder);
 

@@ -1,12 +1,9 @@
 // Replacing a file the user named: the new file takes the old one's place only when it is whole,
 // and it lands where writing the file in place would have put it.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -130,16 +127,6 @@ TEST(ReplaceThroughLinksTest, TheFileIsReplacedWhereItLivesAndTheLinksStay) {
     }
 }
 
-void BindSocket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);  // the socket file stays
-}
-
 // A loop of links, or a path that leads to anything but a regular file, is never replaced: the
 // write fails at once (it never waits on a FIFO) and every entry stays as it was.
 TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
@@ -163,7 +150,7 @@ TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
          }},
         {"link to a device",
          [](const fs::path& path, const fs::path&) { fs::create_symlink("/dev/zero", path); }},
-        {"socket", [](const fs::path& path, const fs::path&) { BindSocket(path); }},
+        {"socket", [](const fs::path& path, const fs::path&) { testing::BindSocket(path); }},
         {"folder", [](const fs::path& path, const fs::path&) { fs::create_directory(path); }},
         {"link to a folder",
          [](const fs::path& path, const fs::path& elsewhere) {

@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -70,6 +66,17 @@ using testing::RecordingHost;
 
 constexpr int kScrollBar = 17;
 const std::string kCheckingCaption = "Tivoran　【最新DATAチェック中】";
+
+// A cycle that replaces every game and then appends to each: every twin in `folder` flushed, then
+// the folder, once for each of the two steps.
+std::vector<std::string> TwoStepsOfFlushes(const std::string& folder) {
+    std::vector<std::string> step;
+    for (Game game : kAllGames) step.push_back(folder + "/" + TwinFileName(game));
+    step.push_back(folder);
+    std::vector<std::string> both = step;
+    both.insert(both.end(), step.begin(), step.end());
+    return both;
+}
 
 bool IsCall(const HostCall& call, const std::string& method, std::vector<std::string> args) {
     return call.method == method && call.args == args;
@@ -135,6 +142,19 @@ class CheckCycleTest : public ::testing::Test {
         const int count = site.TotalDraws(MakerGame(Index(game))) - behind;
         WriteLocal(game, count);
         Shared().drawCount[Index(game)] = count;
+    }
+
+    // The files and folders that one cycle flushes to disk, in order.
+    std::vector<std::string> FlushesOfOneCycle() {
+        std::vector<std::string> flushes;
+        {
+            std::lock_guard lock(g_flushLock);
+            g_flushes = &flushes;
+        }
+        RunCycle();
+        std::lock_guard lock(g_flushLock);
+        g_flushes = nullptr;
+        return flushes;
     }
 
     // One cycle, as the main window starts it, waited for. `hook` sees every host call and may
@@ -796,24 +816,10 @@ TEST_F(CheckCycleTest, FullFilesAndBankPagesBringEveryGameUpToTheNewestDraw) {
 // over its ResultFile, and the data folder once after the renames of each step.
 TEST_F(CheckCycleTest, EachTwinIsFlushedBeforeItsRenameAndTheFolderOnceAfterEachStep) {
     const auto bank = BankAheadOfTheMaker();
-    std::vector<std::string> flushes;
-    {
-        std::lock_guard lock(g_flushLock);
-        g_flushes = &flushes;
-    }
-    RunCycle();
-    {
-        std::lock_guard lock(g_flushLock);
-        g_flushes = nullptr;
-    }
+    const std::vector<std::string> flushes = FlushesOfOneCycle();
 
     const std::string folder = std::filesystem::canonical(data.path()).string();
-    std::vector<std::string> step;
-    for (Game game : kAllGames) step.push_back(folder + "/" + TwinFileName(game));
-    step.push_back(folder);
-    std::vector<std::string> expected = step;
-    expected.insert(expected.end(), step.begin(), step.end());
-    EXPECT_EQ(flushes, expected);
+    EXPECT_EQ(flushes, TwoStepsOfFlushes(folder));
     for (Game game : kAllGames)
         EXPECT_EQ(testing::ReadFileBytes(LocalPath(game)),
                   testing::ReadFileBytes(testing::DataPath(ResultFileName(game))));
@@ -829,24 +835,10 @@ TEST_F(CheckCycleTest, LinkedResultFilesAreReplacedWhereTheyLiveWithTheSameFlush
         testing::MakeLink(testing::LinkKind::Relative, LocalPath(game), elsewhere.path(),
                           ResultFileName(game), local);
     }
-    std::vector<std::string> flushes;
-    {
-        std::lock_guard lock(g_flushLock);
-        g_flushes = &flushes;
-    }
-    RunCycle();
-    {
-        std::lock_guard lock(g_flushLock);
-        g_flushes = nullptr;
-    }
+    const std::vector<std::string> flushes = FlushesOfOneCycle();
 
     const std::string folder = std::filesystem::canonical(elsewhere.path()).string();
-    std::vector<std::string> step;
-    for (Game game : kAllGames) step.push_back(folder + "/" + TwinFileName(game));
-    step.push_back(folder);
-    std::vector<std::string> expected = step;
-    expected.insert(expected.end(), step.begin(), step.end());
-    EXPECT_EQ(flushes, expected);
+    EXPECT_EQ(flushes, TwoStepsOfFlushes(folder));
     for (Game game : kAllGames) {
         EXPECT_TRUE(std::filesystem::is_symlink(LocalPath(game))) << GameName(game);
         EXPECT_EQ(testing::ReadFileBytes(elsewhere.path() / ResultFileName(game)),
@@ -874,16 +866,7 @@ TEST_F(CheckCycleTest, AResultFilePathThatIsNoRegularFileIsNeverReplaced) {
          }},
         {"link to /dev/zero",
          [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-        {"socket",
-         [](const std::string& path) {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             ASSERT_GE(fd, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-             EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-             ::close(fd);
-         }},
+        {"socket", [](const std::string& path) { testing::BindSocket(path); }},
     };
     const Game mini = Game::MiniLoto;
     const std::string path = LocalPath(mini);

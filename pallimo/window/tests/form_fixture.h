@@ -101,13 +101,13 @@ class FormTest : public ::testing::Test {
         form->FormCreate();
         return *form;
     }
-    // The worker's end step as far as the window sees it.
     // A resident run that checks on no schedule of its own, on a desktop without a tray.
     void ResidentWithoutTrayAndSchedule() {
         platform::TrayIcon::SetAvailabilityForTesting(false);
         for (const char* name : {"win", "kid", "in1", "in2"}) registry.Set(name, "0");
         registry.Set("mod", "1");
     }
+    // The worker's end step as far as the window sees it.
     void FinishCheck() {
         Shared().initialLoad = false;
         form->SetCheckButtonImage(1);

@@ -303,37 +303,38 @@ TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes
     }
 }
 
-// A window that is up when the area goes stays up; closing it then ends the program, as a
-// resident run without a notification area does.
-TEST_F(FormTest, NotificationAreaThatGoesWhileTheWindowIsUpLeavesItUp) {
-    trayGraceMs = 1;
-    registry.Set("win", "0");
-    registry.Set("mod", "1");
-    TForm1& f = Create();
-    FinishCheck();
-    f.N1Click();
-    ASSERT_TRUE(f.isVisible());
-    platform::TrayIcon::SetAvailabilityForTesting(false);
-    emit f.TrayWatch->TrayGone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TrayUsable(); }, 2000));
+// A resident run whose data window the user opened, and whose notification area then went for
+// good.
+class TrayGoneFormTest : public FormTest {
+  protected:
+    TForm1& UsersWindowUpAndTheAreaGone() {
+        trayGraceMs = 1;
+        registry.Set("win", "0");
+        registry.Set("mod", "1");
+        TForm1& f = Create();
+        FinishCheck();
+        f.N1Click();
+        EXPECT_TRUE(f.isVisible());
+        platform::TrayIcon::SetAvailabilityForTesting(false);
+        emit f.TrayWatch->TrayGone();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.TrayUsable(); }, 2000));
+        return f;
+    }
+};
+
+// The window stays up; closing it then ends the program, as a resident run without a
+// notification area does.
+TEST_F(TrayGoneFormTest, NotificationAreaThatGoesWhileTheWindowIsUpLeavesItUp) {
+    TForm1& f = UsersWindowUpAndTheAreaGone();
     EXPECT_TRUE(f.isVisible());
     EXPECT_TRUE(Shared().windowShown);
     EXPECT_TRUE(f.FormClose());
 }
 
-// An area that comes again while the user's window is up leaves it up; closing it then returns
-// to the tray. Only a window that stood in for the tray goes by itself.
-TEST_F(FormTest, NotificationAreaThatComesAgainLeavesTheUsersWindowUp) {
-    trayGraceMs = 1;
-    registry.Set("win", "0");
-    registry.Set("mod", "1");
-    TForm1& f = Create();
-    FinishCheck();
-    f.N1Click();
-    ASSERT_TRUE(f.isVisible());
-    platform::TrayIcon::SetAvailabilityForTesting(false);
-    emit f.TrayWatch->TrayGone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.TrayUsable(); }, 2000));
+// An area that comes again leaves the user's window up; closing it then returns to the tray.
+// Only a window that stood in for the tray goes by itself.
+TEST_F(TrayGoneFormTest, NotificationAreaThatComesAgainLeavesTheUsersWindowUp) {
+    TForm1& f = UsersWindowUpAndTheAreaGone();
     platform::TrayIcon::SetAvailabilityForTesting(true);
     emit f.TrayWatch->XEmbedTrayAnnounced();
     EXPECT_TRUE(f.TrayUsable());
