@@ -75,7 +75,8 @@ bool HasLineBreak(std::string_view text) {
            std::memchr(text.data(), '\n', text.size()) != nullptr;
 }
 
-// The folders that ResultFiles were renamed into since they were last flushed.
+// The folders that ResultFiles were renamed into since they were last flushed, each as its
+// "." entry: a path in the folder that names it.
 std::mutex g_foldersLock;
 std::set<std::string> g_foldersToFlush;
 
@@ -91,7 +92,7 @@ platform::ReplaceResult ReplaceResultFile(Game game, const platform::TwinWriter&
     const platform::ReplaceResult result = FileOps::Replace(file, write, options);
     if (result == platform::ReplaceResult::Replaced) {
         std::lock_guard lock(g_foldersLock);
-        g_foldersToFlush.insert(platform::PathBeside(file, ""));
+        g_foldersToFlush.insert(platform::PathBeside(file, "."));
     }
     return result;
 }
@@ -226,8 +227,7 @@ void FlushResultFileRenames() noexcept {
         folders.swap(g_foldersToFlush);
     }
     try {
-        // A path in the folder names it.
-        for (const std::string& folder : folders) FileOps::FlushFolderOf(folder + ".");
+        for (const std::string& folder : folders) FileOps::FlushFolderOf(folder);
     } catch (...) {
         // Out of memory for the path: the files are in place, only the renames may not last.
     }
