@@ -129,6 +129,16 @@ class HttpThreadTest : public ::testing::Test {
             if (it->label2) return *it->label2;
         return {};
     }
+    // Downloaded and verified, then refused as a program that is running: the product is not
+    // started again at close.
+    void ExpectRefusedAsRunning(const std::vector<StatusChange>& changes) const {
+        const auto steps = Steps(changes);
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
+                  (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
+        EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
+        EXPECT_FALSE(run->restartOnClose.load());
+    }
     std::string Installed() const { return testing::ReadFileBytes(dir.path() / "pallimo"); }
     bool TempLeft() const { return std::filesystem::exists(dir.path() / "temp.exe"); }
 
@@ -406,12 +416,7 @@ TEST_F(HttpThreadTest, RunningProductIsNotReplacedAndNotRestarted) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    const auto steps = Steps(changes);
-    ASSERT_GE(steps.size(), 3u);
-    EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
-              (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
-    EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
-    EXPECT_FALSE(run->restartOnClose.load());
+    ExpectRefusedAsRunning(changes);
     EXPECT_TRUE(Installed() == running);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "tmp_pallimo"));
     EXPECT_TRUE(TempLeft());
@@ -462,11 +467,10 @@ TEST_F(HttpThreadTest, ProgramBehindALinkIsReplacedWhereItLives) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ), 0);
     recorder.Clear();
-    const auto steps = Steps(RunUpdate());
+    const auto changes = RunUpdate();
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(steps[steps.size() - 2], S::ProductRunning);
-    EXPECT_FALSE(run->restartOnClose.load());
+    ExpectRefusedAsRunning(changes);
     EXPECT_TRUE(fs::is_symlink(program));
     EXPECT_TRUE(testing::ReadFileBytes(file) == running);
     EXPECT_EQ(testing::Names(elsewhere.path()), std::vector<std::string>{"pallimo-5.1"});
@@ -529,13 +533,7 @@ TEST_F(HttpThreadTest, NoRegularFileInTheProgramsPlaceIsReplaced) {
         const auto there = testing::Names(elsewhere.path());
         recorder.Clear();
 
-        const auto changes = RunUpdate();
-        const auto steps = Steps(changes);
-        ASSERT_GE(steps.size(), 3u);
-        EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
-                  (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
-        EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
-        EXPECT_FALSE(run->restartOnClose.load());
+        ExpectRefusedAsRunning(RunUpdate());
         struct stat after {};
         ASSERT_EQ(::lstat(program.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
