@@ -185,6 +185,7 @@ void TForm1::EndOnSignal() {
     if (!run_ || closedForGood_) return;
     endingOnSignal_ = true;
     if (threadStarted_ && !run_->workerEnded.load()) {
+        // The download stops; "temp.exe" goes once the worker has written its last byte.
         run_->stopRequested.store(true);
         CloseWhenWorkerEnded();
         return;
