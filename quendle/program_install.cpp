@@ -1,7 +1,6 @@
 #include "quendle/program_install.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -13,12 +12,11 @@ namespace {
 
 using platform::FileOps;
 
-constexpr mode_t kNewProgramMode = 0755;
+constexpr unsigned kNewProgramMode = 0755;
 
-std::string TwinOf(const std::string& programPath) {
-    const auto slash = programPath.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return programPath.substr(0, nameStart) + "tmp_" + programPath.substr(nameStart);
+std::string NameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -31,20 +29,14 @@ bool ProgramIsBusy(const std::string& programPath) {
 }
 
 bool InstallProgramFile(const std::string& programPath, std::string_view bytes) {
-    if (ProgramIsBusy(programPath)) return false;
-    struct stat st {};
-    const mode_t mode =
-        ::stat(programPath.c_str(), &st) == 0 ? (st.st_mode & 0777) : kNewProgramMode;
-    const std::string twin = TwinOf(programPath);
-    const bool installed = FileOps::Delete(twin) && FileOps::WriteWhole(twin, bytes) &&
-                           ::chmod(twin.c_str(), mode) == 0 &&
-                           FileOps::RenameOver(twin, programPath);
-    if (!installed) {
-        FileOps::Delete(twin);
-        return false;
-    }
-    FileOps::FlushToDisk(programPath);  // the rename itself is done; this makes it last
-    return true;
+    // The program where it really lives: behind a link the link's file gets the new program,
+    // and anything but a regular file there is neither probed nor replaced.
+    const std::string file = platform::ReplaceableFile(programPath);
+    if (file.empty() || ProgramIsBusy(file)) return false;
+    platform::ReplaceOptions options;
+    options.twinName = "tmp_" + NameOf(file);
+    options.newMode = kNewProgramMode;
+    return FileOps::ReplaceWhole(programPath, bytes, options);
 }
 
 }  // namespace tivoran::quendle

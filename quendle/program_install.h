@@ -10,9 +10,11 @@ namespace tivoran::quendle {
 // for writing) or may not be written at all. A missing program can be installed.
 bool ProgramIsBusy(const std::string& programPath);
 
-// Writes `bytes` beside `programPath` as its "tmp_" twin with the program's permission bits
-// (0755 for a program not installed yet), flushes it and renames it over the program. False,
-// with the program as it was and no twin left, when the program is busy or any step fails.
+// Replaces the program whole where it really lives (a link stays a link and its file gets the
+// new program): `bytes` go into the file's "tmp_" twin beside it with the file's permission bits
+// (0755 less the umask for a program not installed yet), which takes the file's place in one
+// rename. False, with the program as it was and no twin left, when the program is busy, is no
+// regular file (a FIFO, a device, a folder, a loop of links) or any step fails.
 bool InstallProgramFile(const std::string& programPath, std::string_view bytes);
 
 }  // namespace tivoran::quendle

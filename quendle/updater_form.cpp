@@ -181,6 +181,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TForm1::EndOnSignal() {
+    if (!run_ || closedForGood_) return;
+    endingOnSignal_ = true;
+    if (threadStarted_ && !run_->workerEnded.load()) {
+        // The download stops; "temp.exe" goes once the worker has written its last byte.
+        run_->stopRequested.store(true);
+        CloseWhenWorkerEnded();
+        return;
+    }
+    RunCloseActions();
+    close();
+}
+
 void TForm1::CloseWhenWorkerEnded() {
     hide();
     if (closeWait_) return;
@@ -199,7 +212,8 @@ void TForm1::RunCloseActions() {
     link_->receiver = nullptr;
     const std::string temp = run_->TempPath();
     if (platform::FileOps::Exists(temp)) platform::FileOps::Delete(temp);
-    if (run_->restartOnClose.load()) platform::StartDetached(run_->ProgramPath(), {});
+    if (run_->restartOnClose.load() && !endingOnSignal_)
+        platform::StartDetached(run_->ProgramPath(), {});
     emit programEnds();
 }
 

@@ -1,7 +1,8 @@
 // The updater window: the product's title line, a status line, the progress bar with its
 // percentage, and Start / Cancel / 終了 / 中止. Its command line chooses the product while the
 // form is created; Start runs one HttpThread whose status steps change the window. Closing the
-// window deletes "temp.exe" and starts the product again, unless replacing it failed.
+// window deletes "temp.exe" and starts the product again, unless replacing it failed; a
+// termination signal ends it the same way but starts nothing.
 #pragma once
 
 #include <QWidget>
@@ -32,6 +33,9 @@ class TForm1 : public QWidget, public StatusReceiver {
     bool finished() const { return finished_; }
     // The close actions have run (the program ends now).
     bool closedForGood() const { return closedForGood_; }
+    // A termination signal: a running worker is stopped and waited for, then the window closes
+    // as after 終了 but starts nothing (the session is ending; the user closed nothing).
+    void EndOnSignal();
 
     QLabel* Label1;
     QLabel* Label2;
@@ -69,6 +73,7 @@ class TForm1 : public QWidget, public StatusReceiver {
     bool threadStarted_ = false;
     bool finished_ = false;
     bool closedForGood_ = false;
+    bool endingOnSignal_ = false;
     QTimer* closeWait_ = nullptr;
     int closeWaitTicks_ = 0;
 };

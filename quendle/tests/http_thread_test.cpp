@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/file_ops.h"
 #include "platform/http.h"
 #include "quendle/update_download.h"
+#include "testing/file_links.h"
 #include "testing/servers/update_site.h"
 #include "testing/test_profile.h"
 
@@ -24,6 +26,7 @@ extern char** environ;
 namespace tivoran::quendle {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Fault;
 using testing::ProgramFault;
 using S = StatusStep;
@@ -47,6 +50,12 @@ class Recorder : public StatusReceiver {
     mutable std::mutex lock_;
     std::vector<StatusChange> changes_;
 };
+
+mode_t Umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 std::string Program(std::size_t size, char fill) {
     std::string bytes = "#!/bin/sh\n";
@@ -119,6 +128,16 @@ class HttpThreadTest : public ::testing::Test {
         for (auto it = changes.rbegin(); it != changes.rend(); ++it)
             if (it->label2) return *it->label2;
         return {};
+    }
+    // Downloaded and verified, then refused as a program that is running: the product is not
+    // started again at close.
+    void ExpectRefusedAsRunning(const std::vector<StatusChange>& changes) const {
+        const auto steps = Steps(changes);
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
+                  (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
+        EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
+        EXPECT_FALSE(run->restartOnClose.load());
     }
     std::string Installed() const { return testing::ReadFileBytes(dir.path() / "pallimo"); }
     bool TempLeft() const { return std::filesystem::exists(dir.path() / "temp.exe"); }
@@ -397,15 +416,134 @@ TEST_F(HttpThreadTest, RunningProductIsNotReplacedAndNotRestarted) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
-    const auto steps = Steps(changes);
-    ASSERT_GE(steps.size(), 3u);
-    EXPECT_EQ((std::vector<S>(steps.end() - 3, steps.end())),
-              (std::vector<S>{S::DownloadComplete, S::ProductRunning, S::Finished}));
-    EXPECT_EQ(LastStatus(changes), "Tivoranは起動中のためアップデート出来ませんでした");
-    EXPECT_FALSE(run->restartOnClose.load());
+    ExpectRefusedAsRunning(changes);
     EXPECT_TRUE(Installed() == running);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "tmp_pallimo"));
     EXPECT_TRUE(TempLeft());
+}
+
+// A program that is a link into another folder is replaced where it lives: the link stays, its
+// file holds the new build, no twin is left. "temp.exe" stays in the program's own folder, and
+// a link found in its place is removed, never written through. A running file behind the link
+// is refused like a running program.
+TEST_F(HttpThreadTest, ProgramBehindALinkIsReplacedWhereItLives) {
+    const fs::path program = dir.path() / "pallimo";
+    for (const testing::LinkCase& link : testing::kLinkCases) {
+        SCOPED_TRACE(link.name);
+        testing::TempDir elsewhere;
+        const fs::path file =
+            testing::MakeLink(link.kind, program, elsewhere.path(), "pallimo-5.1", oldBuild);
+        if (link.kind != testing::LinkKind::Dangling) ::chmod(file.c_str(), 0750);
+        const auto links = testing::LinkTexts(program);
+        testing::WriteFileBytes(elsewhere.path() / "kept", "kept");
+        fs::remove(dir.path() / "temp.exe");
+        fs::create_symlink(elsewhere.path() / "kept", dir.path() / "temp.exe");
+        recorder.Clear();
+
+        EXPECT_EQ(Steps(RunUpdate()), kInstalled);
+        EXPECT_EQ(testing::LinkTexts(program), links);
+        EXPECT_TRUE(testing::ReadFileBytes(file) == newBuild);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        // The file's own permissions; a new one is executable.
+        const mode_t expected = link.kind == testing::LinkKind::Dangling ? 0755 & ~Umask() : 0750;
+        EXPECT_EQ(st.st_mode & 0777, expected);
+        EXPECT_EQ(testing::Names(dir.path()), (std::vector<std::string>{"pallimo", "temp.exe"}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "temp.exe")));
+        std::vector<std::string> there{"kept", "pallimo-5.1"};
+        if (link.kind == testing::LinkKind::Chain) there.insert(there.begin(), "hop");
+        EXPECT_EQ(testing::Names(elsewhere.path()), there);
+        EXPECT_EQ(testing::ReadFileBytes(elsewhere.path() / "kept"), "kept");
+        EXPECT_TRUE(run->restartOnClose.load());
+    }
+
+    testing::TempDir elsewhere;
+    const fs::path file = elsewhere.path() / "pallimo-5.1";
+    fs::copy_file("/bin/sleep", file);
+    fs::remove(program);
+    fs::create_symlink(file, program);
+    const std::string running = testing::ReadFileBytes(file);
+    char* argv[] = {const_cast<char*>(file.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ), 0);
+    recorder.Clear();
+    const auto changes = RunUpdate();
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ExpectRefusedAsRunning(changes);
+    EXPECT_TRUE(fs::is_symlink(program));
+    EXPECT_TRUE(testing::ReadFileBytes(file) == running);
+    EXPECT_EQ(testing::Names(elsewhere.path()), std::vector<std::string>{"pallimo-5.1"});
+}
+
+// In the program's place anything but a regular file (or a link to one) is refused as a
+// program that cannot be replaced: it stays as it was, no twin is made, and the product is
+// not started at close. Device nodes are made in the test's own folders, with the numbers of
+// the null device; without the right to make them those rows are left out.
+TEST_F(HttpThreadTest, NoRegularFileInTheProgramsPlaceIsReplaced) {
+    const auto device = [](const fs::path& path) {
+        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path& path, const fs::path& elsewhere)> make;
+    } cases[] = {
+        {"device", [&](const fs::path& path, const fs::path&) { return device(path); }},
+        {"link to a device",
+         [&](const fs::path& path, const fs::path& elsewhere) {
+             if (!device(elsewhere / "node")) return false;
+             fs::create_symlink(elsewhere / "node", path);
+             return true;
+         }},
+        {"FIFO",
+         [](const fs::path& path, const fs::path&) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"link to a FIFO",
+         [](const fs::path& path, const fs::path& elsewhere) {
+             if (::mkfifo((elsewhere / "fifo").c_str(), 0600) != 0) return false;
+             fs::create_symlink(elsewhere / "fifo", path);
+             return true;
+         }},
+        {"socket",
+         [](const fs::path& path, const fs::path&) {
+             testing::BindSocket(path);
+             return true;
+         }},
+        {"folder",
+         [](const fs::path& path, const fs::path&) { return fs::create_directory(path); }},
+        {"loop of links",
+         [](const fs::path& path, const fs::path& elsewhere) {
+             fs::create_symlink(path, elsewhere / "back");
+             fs::create_symlink(elsewhere / "back", path);
+             return true;
+         }},
+    };
+    const fs::path program = dir.path() / "pallimo";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir elsewhere;
+        fs::remove(program);
+        fs::remove(dir.path() / "temp.exe");
+        if (!c.make(program, elsewhere.path())) {
+            std::printf("left out: %s (cannot be made here)\n", c.name);
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(program.c_str(), &before), 0);
+        const auto links = testing::LinkTexts(program);
+        const auto there = testing::Names(elsewhere.path());
+        recorder.Clear();
+
+        ExpectRefusedAsRunning(RunUpdate());
+        struct stat after {};
+        ASSERT_EQ(::lstat(program.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(testing::LinkTexts(program), links);
+        EXPECT_EQ(testing::Names(dir.path()), (std::vector<std::string>{"pallimo", "temp.exe"}));
+        EXPECT_EQ(testing::Names(elsewhere.path()), there);
+    }
+    fs::remove(program);
 }
 
 TEST_F(HttpThreadTest, FilesThatCannotBeWrittenEndWithDownloadError) {

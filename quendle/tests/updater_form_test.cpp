@@ -135,6 +135,18 @@ TEST_F(UpdaterFormTest, CancelClosesAndStartsTheProduct) {
     EXPECT_EQ(programEnds, 1);
 }
 
+// A termination signal before any run closes the window as Cancel does, but starts nothing.
+TEST_F(UpdaterFormTest, SignalClosesTheReadyWindowAndStartsNothing) {
+    testing::WriteFileBytes(dir.path() / "temp.exe", "left over");
+    TForm1& f = Create();
+    f.EndOnSignal();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.closedForGood());
+    EXPECT_TRUE(starts.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp.exe"));
+    EXPECT_EQ(programEnds, 1);
+}
+
 TEST_F(UpdaterFormTest, UpToDateRunShowsItsTextsAndEnds) {
     TForm1& f = Create();
     f.Button1->click();

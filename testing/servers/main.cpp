@@ -10,7 +10,8 @@
 // notfound-info (both LatestInfo copies a 404 whose text starts with a digit), noprizes,
 // notnumber (the bank's newest draw of every game), fileonly-sig, otherproduct-sig,
 // otherversion-sig (the updater's program file signed alone, as another product's, or as the
-// release before the listed one).
+// release before the listed one), trickle-program (the updater's program file one byte every
+// 200 ms).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,13 +41,14 @@ int Usage() {
 using tivoran::testing::BankSite;
 using tivoran::testing::MakerSite;
 
-// The modes that make the updater's signature one the updater must refuse.
-const std::map<std::string, tivoran::testing::ProgramFault>& SignatureFaults() {
+// The modes that make the updater's program file or its signature misbehave.
+const std::map<std::string, tivoran::testing::ProgramFault>& ProgramFaults() {
     using tivoran::testing::ProgramFault;
     static const std::map<std::string, ProgramFault> faults = {
         {"fileonly-sig", ProgramFault::FileOnlySignature},
         {"otherproduct-sig", ProgramFault::OtherProductSignature},
-        {"otherversion-sig", ProgramFault::OtherVersionSignature}};
+        {"otherversion-sig", ProgramFault::OtherVersionSignature},
+        {"trickle-program", ProgramFault::Trickle}};
     return faults;
 }
 
@@ -73,7 +75,7 @@ bool ApplyFault(const std::string& mode, MakerSite& maker, BankSite& bank) {
             server->SetStatus(MakerSite::LatestInfoRoute(), 404);
         }
     } else {
-        return mode.empty() || SignatureFaults().count(mode) != 0;
+        return mode.empty() || ProgramFaults().count(mode) != 0;
     }
     return true;
 }
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
             update.SetProgramFile(5, bytes);
             update.SetListedVersion(5, 52);
         }
-        if (const auto f = SignatureFaults().find(fault); f != SignatureFaults().end())
+        if (const auto f = ProgramFaults().find(fault); f != ProgramFaults().end())
             update.SetProgramFault(f->second);
         WriteMakerConf(confOut, maker, extraConf);
         std::printf("main server %s, mirror server %s, conf %s\n", maker.main().hostPort().c_str(),

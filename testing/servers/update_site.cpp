@@ -165,6 +165,9 @@ void UpdateSite::Publish() {
                 case ProgramFault::Stall:
                     fault = Fault::StallMidway;
                     break;
+                case ProgramFault::Trickle:
+                    fault = Fault::Trickle;
+                    break;
                 case ProgramFault::BadSignature:
                     signature = SignRelease(key, version, bytes + "x");
                     break;

@@ -24,6 +24,7 @@ enum class ProgramFault {
     LongerLength,           // a Content-Length larger than the body, the body, then it closes
     NoContentLength,        // chunked, no Content-Length
     Stall,                  // half the body, then a pause of the server's StallTime
+    Trickle,                // one byte every TrickleInterval: never idle, never done
     BadSignature,           // 64 bytes that are no signature of the file
     ShortSignature,         // the signature without its last byte
     NoSignature,            // no ".sig" file (404)
