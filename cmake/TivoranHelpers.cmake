@@ -17,14 +17,17 @@ function(tivoran_library name)
     tivoran_warnings(${name})
 endfunction()
 
-# tivoran_test(name SOURCES ... LIBS ... [GUI])
+# tivoran_test(name SOURCES ... LIBS ... [GUI | X11])
 # A GoogleTest binary registered with CTest. GUI tests get a QApplication (offscreen) from the
-# project's test main; the others use gtest's own main. Every test gets a private HOME and XDG
-# folders so that no test reads or writes the user's real profile.
+# project's test main, X11 tests one on an X display of their own (Xvfb); the others use gtest's
+# own main. Every test gets a private HOME and XDG folders so that no test reads or writes the
+# user's real profile.
 function(tivoran_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;X11" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    if(ARG_GUI)
+    if(ARG_X11)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} tivoran_x11_test_main)
+    elseif(ARG_GUI)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} tivoran_gui_test_main)
     else()
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} tivoran_test_main)

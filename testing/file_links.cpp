@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -64,6 +66,10 @@ void BindSocket(const fs::path& path) {
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);  // the socket file stays
+}
+
+bool MakeDeviceNode(const fs::path& path) {
+    return ::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
 }
 
 }  // namespace tivoran::testing

@@ -32,6 +32,11 @@ std::filesystem::path MakeLink(LinkKind kind, const std::filesystem::path& path,
 std::vector<std::filesystem::path> LinkTexts(const std::filesystem::path& path);
 // Leaves a Unix socket file at `path`: bound, then closed.
 void BindSocket(const std::filesystem::path& path);
+// Makes a character device at `path`, for the cases of a device where a file should be: a node
+// of the test's own, never the machine's, which a faulty writer would replace. It has the null
+// device's numbers, so that such a writer reads nothing and writes nowhere. False where nodes
+// cannot be made (a user who is not root).
+bool MakeDeviceNode(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::filesystem::path& folder);
 

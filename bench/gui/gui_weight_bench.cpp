@@ -276,9 +276,10 @@ void Rss(const std::string& pallimo, int rounds) {
 }
 
 double StartupMs(const std::vector<std::string>& program, Env env, const char* widget) {
-    const fs::path out =
-        fs::temp_directory_path() / ("tivoran-probe-" + std::to_string(getpid()) + ".txt");
-    fs::remove(out);
+    // In a folder of its own: a fixed name in the shared temporary folder could be a link put
+    // there, which the probe would write through.
+    const tivoran::testing::TempDir folder;
+    const fs::path out = folder.path() / "painted.txt";
     env.set["LD_PRELOAD"] = PAINT_PROBE;
     env.set["TIVORAN_PROBE_WIDGET"] = widget;
     env.set["TIVORAN_PROBE_OUT"] = out.string();
@@ -291,7 +292,6 @@ double StartupMs(const std::vector<std::string>& program, Env env, const char* w
         return 0;
     }
     const long long painted = std::atoll(ReadFileBytes(out).c_str());
-    fs::remove(out);
     const long long begun = static_cast<long long>(start.tv_sec) * 1000000000LL + start.tv_nsec;
     return static_cast<double>(painted - begun) / 1e6;
 }

@@ -149,7 +149,10 @@ TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
              fs::create_symlink(elsewhere / "fifo", path);
          }},
         {"link to a device",
-         [](const fs::path& path, const fs::path&) { fs::create_symlink("/dev/zero", path); }},
+         [](const fs::path& path, const fs::path& elsewhere) {
+             if (testing::MakeDeviceNode(elsewhere / "device"))
+                 fs::create_symlink(elsewhere / "device", path);
+         }},
         {"socket", [](const fs::path& path, const fs::path&) { testing::BindSocket(path); }},
         {"folder", [](const fs::path& path, const fs::path&) { fs::create_directory(path); }},
         {"link to a folder",
@@ -157,6 +160,7 @@ TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
              fs::create_symlink(elsewhere, path);
          }},
     };
+    bool leftOut = false;
     for (const Writer& writer : kWriters) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
@@ -166,6 +170,10 @@ TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
             fs::create_directories(path.parent_path());
             fs::create_directories(elsewhere);
             c.make(path, elsewhere);
+            if (!fs::exists(fs::symlink_status(path))) {
+                leftOut = true;  // no device node of our own could be made
+                continue;
+            }
             const fs::file_type type = fs::symlink_status(path).type();
             const auto links = LinkTexts(path);
             const auto here = Names(path.parent_path());
@@ -185,6 +193,7 @@ TEST(ReplaceThroughLinksTest, NoRegularFileAtTheEndIsNeverReplaced) {
             EXPECT_EQ(Names(elsewhere), there);
         }
     }
+    if (leftOut) GTEST_SKIP() << "no device node could be made here: the device case was left out";
 }
 
 }  // namespace

@@ -864,12 +864,17 @@ TEST_F(CheckCycleTest, AResultFilePathThatIsNoRegularFileIsNeverReplaced) {
              ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
              std::filesystem::create_symlink(fifo, path);
          }},
-        {"link to /dev/zero",
-         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"link to a device",
+         [this](const std::string& path) {
+             const std::string device = confDir.dir() + "device";
+             std::filesystem::remove(device);
+             if (testing::MakeDeviceNode(device)) std::filesystem::create_symlink(device, path);
+         }},
         {"socket", [](const std::string& path) { testing::BindSocket(path); }},
     };
     const Game mini = Game::MiniLoto;
     const std::string path = LocalPath(mini);
+    bool leftOut = false;
     for (const auto& kind : kinds) {
         for (const bool append : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (append ? ", append" : ", full file"));
@@ -891,6 +896,11 @@ TEST_F(CheckCycleTest, AResultFilePathThatIsNoRegularFileIsNeverReplaced) {
             const int count = Shared().drawCount[Index(mini)];
             std::filesystem::remove(path);
             kind.make(path);
+            if (!std::filesystem::exists(std::filesystem::symlink_status(path))) {
+                leftOut = true;  // no device node of our own could be made
+                site.SetBankEntryPages({});
+                continue;
+            }
             const auto type = std::filesystem::symlink_status(path).type();
             const auto links = testing::LinkTexts(path);
 
@@ -914,6 +924,7 @@ TEST_F(CheckCycleTest, AResultFilePathThatIsNoRegularFileIsNeverReplaced) {
             site.SetBankEntryPages({});
         }
     }
+    if (leftOut) GTEST_SKIP() << "no device node could be made here: the device case was left out";
 }
 
 // The new-version step at the end of the cycle; the boxes are answered as scripted.

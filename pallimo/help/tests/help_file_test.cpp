@@ -74,20 +74,28 @@ TEST(HelpFile, ListsEveryPageOfItsProject) {
 TEST(HelpFile, ContentsAndLinksReachOnlyItsOwnPages) {
     const std::vector<std::string> list = ProjectPages();
     const std::set<std::string> pages(list.begin(), list.end());
+    ASSERT_FALSE(pages.empty());
     const std::regex local(R"(<param name="Local" value="([^"#]*))");
     EXPECT_EQ(Matches(Source("toc.hhc"), local), pages)
         << "every page, and only those, in the contents";
-    for (const std::string& target : Matches(Source("index.hhk"), local))
+    // The checks below hold for no link at all: the index and the pages must have some.
+    const std::set<std::string> indexed = Matches(Source("index.hhk"), local);
+    EXPECT_FALSE(indexed.empty()) << "index.hhk leads to no page";
+    for (const std::string& target : indexed)
         EXPECT_TRUE(pages.count(target)) << "index.hhk -> " << target;
 
     const std::regex href(R"(href="([^"#]*))");
     const std::regex title(R"(<title>[^<]+</title>)");
+    std::size_t links = 0;
     for (const std::string& page : pages) {
         const std::string html = Source(page);
         EXPECT_TRUE(std::regex_search(html, title)) << page;
-        for (const std::string& target : Matches(html, href))
+        for (const std::string& target : Matches(html, href)) {
             EXPECT_TRUE(pages.count(target)) << page << " -> " << target;
+            ++links;
+        }
     }
+    EXPECT_GT(links, 0u) << "no page links to another";
 }
 
 // A page without the line breaks the build puts after Japanese commas and full stops.

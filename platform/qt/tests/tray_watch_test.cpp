@@ -1,7 +1,6 @@
 // The watch for a D-Bus tray, coming and going, on a session bus of its own, with a stand-in for
-// the desktop's StatusNotifierWatcher. (The X11 announcement and the X11 tray's going need a
-// real X server and tray; they are tried by hand, the announcement also in the wake-up
-// benchmark.)
+// the desktop's StatusNotifierWatcher. (The X11 tray's coming and going need a real X server:
+// tray_watch_x11_test.cpp.)
 #include "platform/qt/tray_watch.h"
 #include "platform/qt/status_notifier_watcher.h"
 
