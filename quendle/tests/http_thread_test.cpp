@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -481,17 +480,15 @@ TEST_F(HttpThreadTest, ProgramBehindALinkIsReplacedWhereItLives) {
 // not started at close. Device nodes are made in the test's own folders, with the numbers of
 // the null device; without the right to make them those rows are left out.
 TEST_F(HttpThreadTest, NoRegularFileInTheProgramsPlaceIsReplaced) {
-    const auto device = [](const fs::path& path) {
-        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
-    };
     const struct {
         const char* name;
         std::function<bool(const fs::path& path, const fs::path& elsewhere)> make;
     } cases[] = {
-        {"device", [&](const fs::path& path, const fs::path&) { return device(path); }},
+        {"device",
+         [&](const fs::path& path, const fs::path&) { return testing::MakeDeviceNode(path); }},
         {"link to a device",
          [&](const fs::path& path, const fs::path& elsewhere) {
-             if (!device(elsewhere / "node")) return false;
+             if (!testing::MakeDeviceNode(elsewhere / "node")) return false;
              fs::create_symlink(elsewhere / "node", path);
              return true;
          }},
