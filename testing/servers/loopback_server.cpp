@@ -279,6 +279,21 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
                 });
             return;
         }
+        case Fault::BadLength: {
+            auto body = std::make_shared<std::string>(route.body);
+            res.status = route.status;
+            res.set_header("Content-Length", std::to_string(body->size() / 2) + " x");
+            // Without a length of its own the server sends the body and closes the connection.
+            res.set_content_provider(
+                route.contentType, [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body->data() + offset, body->size() - offset);
+                });
+            return;
+        }
         case Fault::None:
         case Fault::Stall:
             break;
