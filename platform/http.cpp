@@ -3,11 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <climits>
 #include <mutex>
 #include <string_view>
+
+#include "platform/http_framing.h"
 
 namespace tivoran::platform {
 namespace {
@@ -17,86 +17,6 @@ using Clock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 5;
 // Only web addresses: a server's redirect must never reach a local file or another protocol.
 constexpr const char* kWebProtocols = "http,https";
-
-constexpr std::string_view kContentLength = "content-length";
-constexpr std::string_view kTransferEncoding = "transfer-encoding";
-
-// What the headers of one reply say about where its body ends, header line by header line: the
-// Content-Length values and whether a Transfer-Encoding was named. Only the final reply's
-// headers count: a redirect, and an interim 1xx reply (100 Continue), are followed by a new
-// header block that starts with its own status line. Repeated lengths, as headers of their own
-// or as one comma-separated list, are allowed when they agree. A Content-Length beside any
-// Transfer-Encoding is a reply whose end two readers may place differently (libcurl follows the
-// encoding and forgets the length): such a reply, like one with disagreeing lengths, has no
-// body that can be trusted.
-class BodyFraming {
-  public:
-    void OnHeaderLine(std::string_view line) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        if (line.empty()) {
-            atBlockStart_ = true;
-            return;
-        }
-        const bool statusLine = atBlockStart_ && line.starts_with("HTTP/");
-        atBlockStart_ = false;
-        if (statusLine) {
-            seen_ = disagree_ = encoded_ = lengthNamed_ = false;
-            return;
-        }
-        if (IsHeader(line, kTransferEncoding)) {
-            encoded_ = true;
-            return;
-        }
-        if (!IsHeader(line, kContentLength)) return;
-        lengthNamed_ = true;
-        line.remove_prefix(kContentLength.size() + 1);
-        while (!line.empty()) {
-            const std::size_t comma = std::min(line.find(','), line.size());
-            Take(line.substr(0, comma));
-            line.remove_prefix(std::min(comma + 1, line.size()));
-        }
-    }
-    // Where the body ends is in doubt: lengths that disagree, or a length beside an encoding.
-    bool Ambiguous() const { return disagree_ || (lengthNamed_ && encoded_); }
-
-  private:
-    // `name` in lower case; header names are compared without regard to case.
-    static bool IsHeader(std::string_view line, std::string_view name) {
-        if (line.size() <= name.size() || line[name.size()] != ':') return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
-        return true;
-    }
-    // One element of the value list; empty elements do not count.
-    void Take(std::string_view value) {
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        if (value.empty()) return;
-        const long long length = Parse(value);
-        if (seen_ && (length < 0 || length != first_)) disagree_ = true;
-        if (!seen_) first_ = length;
-        seen_ = true;
-    }
-    // The decimal number, -1 when the value is not one (or does not fit): such a value agrees
-    // with no other.
-    static long long Parse(std::string_view digits) {
-        long long value = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9' || value > (LLONG_MAX - 9) / 10) return -1;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    }
-
-    bool atBlockStart_ = true;
-    bool seen_ = false;
-    bool disagree_ = false;
-    bool lengthNamed_ = false;  // a Content-Length header, even one without a value
-    bool encoded_ = false;      // a Transfer-Encoding header, whatever its value
-    long long first_ = -1;
-};
 
 struct Transfer {
     const HttpOptions& options;
@@ -115,9 +35,10 @@ struct Transfer {
     CURL* easy = nullptr;
     bool headTaken = false, headRefused = false;
     HttpHead head{};
-    // The framing headers of the reply whose headers arrive. libcurl believes the last of two
-    // lengths, and the encoding over any length, so such a reply could pass a shortened body
-    // for a whole one.
+    // The framing headers of the reply whose headers arrive. libcurl reads a length only as far
+    // as its digits go, believes the last of two lengths and the encoding over any length, and
+    // misses a header that another reader sees, so such a reply could pass a shortened body, or
+    // the chunk framing itself, for a whole one.
     BodyFraming framing{};
 
     bool StopRequested() {

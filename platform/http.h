@@ -33,8 +33,10 @@ struct HttpResult {
     long long received = 0;        // body bytes handed to onChunk
     // The whole body arrived: the transfer ended without error (no cut connection, time-out,
     // stop, limit or failing callback) and, when a Content-Length was sent, with that many bytes.
-    // A reply whose Content-Length values disagree, or that names a Transfer-Encoding beside a
-    // Content-Length, is never complete, and none of its body is handed on.
+    // A reply whose end is in doubt is never complete, and none of its body is handed on: a
+    // Content-Length that is not digits alone, lengths that disagree, a Transfer-Encoding beside
+    // a Content-Length, or such a header that another reader would see and libcurl would not
+    // (http_framing.h).
     bool complete = false;
 
     // A whole body of a 2xx answer (after redirects): the only result a caller may use as a file.

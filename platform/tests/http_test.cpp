@@ -1,6 +1,7 @@
 // HttpGet against replies written byte for byte, as no well-behaved server library writes them:
-// repeated and disagreeing Content-Length headers, a Content-Length beside a Transfer-Encoding,
-// and header blocks of interim and redirect replies before the final one.
+// repeated, disagreeing and non-numeric Content-Length headers, a Content-Length beside a
+// Transfer-Encoding, framing headers that libcurl does not see (blanks before the colon, bare
+// CRs, folded lines), and header blocks of interim and redirect replies before the final one.
 #include "platform/http.h"
 
 #include <arpa/inet.h>
@@ -171,6 +172,33 @@ TEST(HttpContentLength, DisagreeingValuesFailAndAgreeingRepeatsPass) {
     });
 }
 
+// libcurl reads a length as far as its leading digits go (and takes "+"): each of these would
+// pass a part of the body, or nothing, for the whole.
+TEST(HttpContentLength, AValueThatIsNotDigitsAloneFails) {
+    ExpectEach({
+        {"blanks around the digits", Reply("Content-Length:  16 \r\n", kBody), true},
+        {"tabs around the digits, the name in capitals", Reply("CONTENT-LENGTH:\t16\t\r\n", kBody),
+         true},
+        {"leading zeros", Reply("Content-Length: 0016\r\n", kBody), true},
+        {"half, a blank and a letter", Reply("Content-Length: 8 x\r\n", kBody), false},
+        {"half with a plus sign", Reply("Content-Length: +8\r\n", kBody), false},
+        {"hexadecimal", Reply("Content-Length: 0x10\r\n", kBody), false},
+        {"two numbers", Reply("Content-Length: 8 16\r\n", kBody), false},
+        {"an element of a list", Reply("Content-Length: 16, 16x\r\n", kBody), false},
+        {"an empty value", Reply("Content-Length:\r\n", kBody), false},
+        {"blanks alone", Reply("Content-Length: \t \r\n", kBody), false},
+        {"commas alone", Reply("Content-Length: , \r\n", kBody), false},
+        {"negative", Reply("Content-Length: -1\r\n", kBody), false},
+        // 2^64 + 16: a count that wrapped round would read 16.
+        {"too large for any count", Reply("Content-Length: 18446744073709551632\r\n", kBody),
+         false},
+        {"too large beside its wrapped value",
+         Reply("Content-Length: 16\r\nContent-Length: 18446744073709551632\r\n", kBody), false},
+        // A folded line continues the value for a reader that unfolds it: "16 8".
+        {"a value folded onto the next line", Reply("Content-Length: 16\r\n 8\r\n", kBody), false},
+    });
+}
+
 // Chunks of the given sizes out of kBody, and the last chunk.
 std::string Chunked(std::initializer_list<std::size_t> sizes) {
     std::string body;
@@ -208,6 +236,46 @@ TEST(HttpContentLength, BesideATransferEncodingFails) {
          "HTTP/1.1 100 Continue\r\n\r\n" +
              Reply("Content-Length: 16\r\nTransfer-Encoding: chunked\r\n", Chunked({8})),
          false},
+    });
+}
+
+// Framing headers that libcurl does not see but another reader may (a proxy strips blanks before
+// the colon; a bare CR may end a line): libcurl would read the chunk framing itself as the body,
+// or the length of a header it ignores would be another reader's end of the body.
+TEST(HttpContentLength, AFramingHeaderLibcurlMayNotSeeFails) {
+    const std::string chunks = Chunked({16});
+    const std::string length = "Content-Length: " + std::to_string(chunks.size());
+    ExpectEach({
+        {"the names inside another header's value",
+         Reply("X-Note: Transfer-Encoding : chunked, Content-Length : 8\r\n"
+               "Content-Length: 16\r\n",
+               kBody),
+         true},
+        {"names that merely end in them",
+         Reply("X-Transfer-Encoding: chunked\r\nX-Content-Length: 8\r\nContent-Length: 16\r\n",
+               kBody),
+         true},
+        {"an encoding with a blank before its colon",
+         Reply(length + "\r\nTransfer-Encoding : chunked\r\n", chunks), false},
+        {"an encoding with a tab before its colon, in capitals",
+         Reply(length + "\r\nTRANSFER-ENCODING\t: chunked\r\n", chunks), false},
+        {"the same without a length", Reply("Transfer-Encoding : chunked\r\n", chunks), false},
+        {"an encoding on a folded line",
+         Reply(length + "\r\n Transfer-Encoding: chunked\r\n", chunks), false},
+        {"a length with a blank before its colon", Reply("Content-Length : 8\r\n", kBody), false},
+        {"an encoding after a bare CR in another header",
+         Reply(length + "\r\nX-Note: a\rTransfer-Encoding: chunked\r\n", chunks), false},
+        {"an encoding after a bare CR in the length",
+         Reply(length + "\rTransfer-Encoding: chunked\r\n", chunks), false},
+        {"a length after a bare CR", Reply("X-Note: a\rContent-Length: 8\r\n", kBody), false},
+        // libcurl ends the headers at a line that begins with a CR and drops the rest of it.
+        {"an encoding after a CR that begins a line",
+         Reply("Content-Length: 16\r\n\rTransfer-Encoding: chunked\r\n", kBody), false},
+        {"a line that begins with a CR before the length",
+         Reply("\rTransfer-Encoding: chunked\r\nContent-Length: 16\r\n", kBody), false},
+        {"lines that end in a LF alone", Reply("Content-Length: 16\nX-Note: a\n", kBody), true},
+        {"a folded line of another header",
+         Reply("X-Note: a\r\n b\r\nContent-Length: 16\r\n", kBody), true},
     });
 }
 

@@ -202,6 +202,8 @@ TEST_F(HttpThreadTest, MirrorServesWhenTheMainServersListIsNoList) {
         [&] { update.SetVersionListText(true, " 0000000000000000052"); },
         [&] { site.main().SetRefusing(true); },
         [&] { site.main().SetFault(update.VersionListRoute(true), Fault::Stall); },
+        // Half the list under "Content-Length: <half> x" would still hold pallimo's field.
+        [&] { site.main().SetFault(update.VersionListRoute(true), Fault::BadLength); },
     };
     for (const auto& fault : faults) {
         fault();

@@ -39,6 +39,18 @@ void SetBrokenBody(httplib::Response& res, std::string body, std::size_t sent, s
         });
 }
 
+// A provider that sends all of `body` at once and ends it, for a reply without a length.
+httplib::ContentProviderWithoutLength SendAll(std::string body) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    return [shared](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= shared->size()) {
+            sink.done();
+            return true;
+        }
+        return sink.write(shared->data() + offset, shared->size() - offset);
+    };
+}
+
 }  // namespace
 
 std::string LoggedRequest::Header(const std::string& name) const {
@@ -265,20 +277,18 @@ void LoopbackServer::Answer(const httplib::Request& req, httplib::Response& res)
             res.set_header("Content-Length", std::to_string(route.body.size()));
             res.set_content(route.body.substr(0, route.body.size() / 2), route.contentType);
             return;
-        case Fault::ChunkedLength: {
-            auto half = std::make_shared<std::string>(route.body.substr(0, route.body.size() / 2));
+        case Fault::ChunkedLength:
             res.status = route.status;
             res.set_header("Content-Length", std::to_string(route.body.size()));
-            res.set_chunked_content_provider(
-                route.contentType, [half](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= half->size()) {
-                        sink.done();
-                        return true;
-                    }
-                    return sink.write(half->data() + offset, half->size() - offset);
-                });
+            res.set_chunked_content_provider(route.contentType,
+                                             SendAll(route.body.substr(0, route.body.size() / 2)));
             return;
-        }
+        case Fault::BadLength:
+            res.status = route.status;
+            res.set_header("Content-Length", std::to_string(route.body.size() / 2) + " x");
+            // Without a length of its own the server sends the body and closes the connection.
+            res.set_content_provider(route.contentType, SendAll(route.body));
+            return;
         case Fault::None:
         case Fault::Stall:
             break;

@@ -50,6 +50,10 @@ enum class Fault {
     // chunked body of its first half: a client that follows the encoding alone takes half for
     // the whole.
     ChunkedLength,
+    // Sends the whole body under one Content-Length that is no number: half the body's length,
+    // a blank and a letter ("8 x"). A client that reads the leading digits takes half for the
+    // whole.
+    BadLength,
 };
 
 struct LoggedRequest {

@@ -6,9 +6,9 @@
 // With --update-pallimo the servers offer FILE to the updater as pallimo Ver5.2, signed with a
 // key pair made at start (its public half goes into the tivoran.conf as UpdateKey).
 // MODE makes them hostile, to try the program against them: cut-full, short-full, stall-full,
-// trickle-full, twolengths-full, chunkedlength-full (every FullResultFile on the mirror),
-// notfound-info (both LatestInfo copies a 404 whose text starts with a digit), noprizes,
-// notnumber (the bank's newest draw of every game), fileonly-sig, otherproduct-sig,
+// trickle-full, twolengths-full, chunkedlength-full, badlength-full (every FullResultFile on
+// the mirror), notfound-info (both LatestInfo copies a 404 whose text starts with a digit),
+// noprizes, notnumber (the bank's newest draw of every game), fileonly-sig, otherproduct-sig,
 // otherversion-sig (the updater's program file signed alone, as another product's, or as the
 // release before the listed one), trickle-program (the updater's program file one byte every
 // 200 ms).
@@ -58,7 +58,8 @@ bool ApplyFault(const std::string& mode, MakerSite& maker, BankSite& bank) {
     const std::map<std::string, Fault> fullFileFaults = {
         {"cut-full", Fault::CutShort},          {"short-full", Fault::WrongLength},
         {"stall-full", Fault::StallMidway},     {"trickle-full", Fault::Trickle},
-        {"twolengths-full", Fault::TwoLengths}, {"chunkedlength-full", Fault::ChunkedLength}};
+        {"twolengths-full", Fault::TwoLengths}, {"chunkedlength-full", Fault::ChunkedLength},
+        {"badlength-full", Fault::BadLength}};
     const std::map<std::string, BankResultFault> pageFaults = {
         {"noprizes", BankResultFault::NoPrizes}, {"notnumber", BankResultFault::CellNotNumber}};
     const auto games = {tivoran::testing::kLoto6, tivoran::testing::kMiniLoto,

@@ -154,6 +154,11 @@ const FaultMode kFaultModes[] = {
     {"ContentLengthBesideChunkedEncoding",
      [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::ChunkedLength, false); },
      {}},
+    // The whole file under one Content-Length of half its length and a letter ("59044 x"):
+    // read as far as its digits go, half of every file would pass for all of it.
+    {"ContentLengthThatIsNoNumber",
+     [](CycleFaultTest& t) { ForcedFullFiles(t, Fault::BadLength, false); },
+     {}},
     {"StallMidBody",
      [](CycleFaultTest& t) {
          t.site.mirror().SetStallTime(std::chrono::seconds(3));

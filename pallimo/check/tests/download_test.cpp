@@ -110,6 +110,7 @@ TEST_F(DownloadTest, EachServerFaultIsAFailedDownload) {
         {"stalled past the time-out midway", Fault::StallMidway, std::string(2000, 'x')},
         {"with two Content-Lengths that disagree", Fault::TwoLengths, ""},
         {"with a Content-Length beside chunked encoding", Fault::ChunkedLength, ""},
+        {"with a Content-Length that is no number", Fault::BadLength, ""},
     };
     server.SetStallTime(std::chrono::seconds(5));
     for (const Case& c : cases) {
