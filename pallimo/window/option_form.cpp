@@ -541,13 +541,13 @@ void TForm2::reject() {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     if (!closingByButton_) {
-        // Closed by the window manager: as キャンセル, so the data window or the tray entries
-        // come back. Not while the version dialog holds it disabled.
+        // Closed by the window manager (Alt+F4): not while the version dialog holds it disabled,
+        // and otherwise キャンセル itself. Its close, asked for inside this one, is this one.
         if (!isEnabled()) {
             event->ignore();
             return;
         }
-        GiveBack();
+        Button2Click();
     }
     // Closed is gone, also before the deferred free: the next opening makes a new dialog.
     if (Form2 == this) Form2 = nullptr;
