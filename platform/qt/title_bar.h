@@ -1,7 +1,8 @@
 // The title bar a top-level window asks the window manager for: its caption and exactly the
 // buttons named, never a maximise box. On X11 Qt passes these on as the window's Motif hints;
-// a window manager that follows them draws nothing else, and the close it offers (Alt+F4)
-// still reaches the window's closeEvent.
+// a window manager that follows them (xfwm4, for one) draws nothing else. Openbox does not: it
+// keeps its own buttons whatever the hints say, and only its actions drop maximising for a
+// window of fixed size. Any close a window manager offers (Alt+F4) reaches closeEvent.
 #pragma once
 
 #include <QSize>
