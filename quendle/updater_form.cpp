@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/qt/program_icon.h"
+#include "platform/qt/title_bar.h"
 #include "platform/registry.h"
 
 namespace tivoran::quendle {
@@ -65,11 +66,12 @@ TForm1::~TForm1() {
 }
 
 void TForm1::BuildComponents() {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // System menu, minimise and close boxes; no maximise box.
+    platform::SetFixedWindow(*this, Qt::Window,
+                             {.systemMenu = true, .minimize = true, .close = true},
+                             QSize(kClientWidth, kClientHeight));
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowIcon(platform::ProgramIcon());
-    setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12));
 
     Label1 = CentredLabel(this, "Label1", 26, 23);

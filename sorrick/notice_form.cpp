@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/qt/link_label.h"
 #include "platform/qt/program_icon.h"
+#include "platform/qt/title_bar.h"
 #include "sorrick/own_registry.h"
 
 namespace tivoran::sorrick {
@@ -43,9 +44,8 @@ TForm1::TForm1(const std::vector<std::string>& arguments, QWidget* parent) : QDi
 
 void TForm1::BuildComponents() {
     // A dialog frame with a title but no close box or system menu: OK is the way out.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::SetFixedWindow(*this, Qt::Window, {}, QSize(kClientWidth, kClientHeight));
     setWindowIcon(platform::ProgramIcon());
-    setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12, false));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);

@@ -12,6 +12,7 @@
 #include "pallimo/window/settings.h"
 #include "platform/deliverable_settings.h"
 #include "platform/qt/link_label.h"
+#include "platform/qt/title_bar.h"
 
 namespace tivoran {
 
@@ -66,10 +67,9 @@ TAboutBox::~TAboutBox() {
 
 void TAboutBox::BuildComponents() {
     // A tool window with a caption and neither a close box nor a system menu.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::SetFixedWindow(*this, Qt::Tool, {}, QSize(kClientWidth, kClientHeight));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("バージョン情報"));
-    setFixedSize(kClientWidth, kClientHeight);
     setFont(FormFont(12));
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::black);

@@ -16,6 +16,7 @@
 
 #include "pallimo/window/notices.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/title_bar.h"
 
 namespace tivoran {
 
@@ -101,10 +102,9 @@ TForm2::TForm2(window::OptionsEnvironment environment) : env_(std::move(environm
     setObjectName("Form2");
     setAttribute(Qt::WA_DeleteOnClose);  // the closed dialog frees itself
     // A title and nothing else: no system menu, no close, minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::SetFixedWindow(*this, Qt::Dialog, {}, QSize(kClientWidth, kClientHeight));
     setWindowTitle(QStringLiteral("オプション設定"));
     setFont(DesignFont("メイリオ", 12));
-    setFixedSize(kClientWidth, kClientHeight);
     BuildComponents();
     ConnectHandlers();
     if (env_.dataWindowFrame) {
@@ -541,13 +541,13 @@ void TForm2::reject() {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     if (!closingByButton_) {
-        // Closed by the window manager: as キャンセル, so the data window or the tray entries
-        // come back. Not while the version dialog holds it disabled.
+        // Closed by the window manager (Alt+F4): not while the version dialog holds it disabled,
+        // and otherwise キャンセル itself. Its close, asked for inside this one, is this one.
         if (!isEnabled()) {
             event->ignore();
             return;
         }
-        GiveBack();
+        Button2Click();
     }
     // Closed is gone, also before the deferred free: the next opening makes a new dialog.
     if (Form2 == this) Form2 = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/sound.h"
 #include "platform/qt/string_grid.h"
+#include "platform/qt/title_bar.h"
 #include "platform/qt/tray_icon.h"
 #include "platform/qt/tray_watch.h"
 #include "platform/thread.h"
@@ -68,8 +69,9 @@ TForm1::TForm1(window::FormEnvironment environment, QWidget* parent)
     : QMainWindow(parent), env_(std::move(environment)), schedule_(Shared().checkMode, env_.clock) {
     setObjectName("Form1");
     setWindowTitle(window::kProductName);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // System menu, minimise and close boxes; no maximise box, as the grids fix the window's size.
+    setWindowFlags(
+        platform::TitleBarFlags(Qt::Window, {.systemMenu = true, .minimize = true, .close = true}));
     setFont(window::FormFont());
     BuildComponents();
     Form1 = this;

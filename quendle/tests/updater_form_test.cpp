@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 #include <filesystem>
 
 #include "platform/file_ops.h"
@@ -23,6 +24,7 @@
 #include "quendle/update_download.h"
 #include "testing/servers/update_site.h"
 #include "testing/test_profile.h"
+#include "testing/title_bar_expectations.h"
 
 namespace tivoran::quendle {
 namespace {
@@ -116,6 +118,18 @@ TEST_F(UpdaterFormTest, ReadyWindow) {
     EXPECT_TRUE(VisibleButtons(true, true, false, false));
     EXPECT_FALSE(f.ProgressBar1->isVisible());
     EXPECT_TRUE(f.Button1->isDefault());
+}
+
+// Minimise and close boxes, no maximise box. The window manager's close (the close box or
+// Alt+F4) of the ready window closes it as Cancel does.
+TEST_F(UpdaterFormTest, TitleBarAndTheWindowManagersClose) {
+    TForm1& f = Create();
+    testing::ExpectTitleBars({{"updater window", &f, Qt::Window, true, true, true}});
+    ASSERT_NE(f.windowHandle(), nullptr);
+    EXPECT_TRUE(f.windowHandle()->close());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(starts, std::vector<std::string>{Program()});
+    EXPECT_EQ(programEnds, 1);
 }
 
 TEST_F(UpdaterFormTest, UnlistedNumberMakesNoWindow) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWindow>
 #include <cstdlib>
 
 #include "platform/process.h"
@@ -15,6 +16,7 @@
 #include "platform/qt/tests/program_icon_match.h"
 #include "platform/registry.h"
 #include "testing/test_profile.h"
+#include "testing/title_bar_expectations.h"
 
 namespace tivoran::sorrick {
 namespace {
@@ -196,6 +198,22 @@ TEST_F(SorrickNoticeForm, EnterPressesOkEscapeDoesNothing) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(&form, &enter);
     EXPECT_FALSE(form.isVisible());
+}
+
+// Neither window has a system menu or a close box. A close the window manager offers all the
+// same (Alt+F4) closes the window as OK does, and with its last window the program ends.
+TEST_F(SorrickNoticeForm, TitleBarsAndTheWindowManagersCloseAsOk) {
+    const struct {
+        const char* window;
+        std::vector<std::string> arguments;
+    } cases[] = {{"notice", {"1"}}, {"version window", {"5"}}};
+    for (const auto& c : cases) {
+        TForm1 form(c.arguments);
+        testing::ExpectTitleBars({{c.window, &form, Qt::Window}});
+        ASSERT_NE(form.windowHandle(), nullptr);
+        EXPECT_TRUE(form.windowHandle()->close());
+        EXPECT_FALSE(form.isVisible());
+    }
 }
 
 }  // namespace
