@@ -1,6 +1,7 @@
-// TForm1 in the notification area: the resident start, the watch for a notification area that
-// comes up later or goes, the tray icon's clicks, the balloon, and the closing of the data
-// window (hide to the tray, or end the program).
+// How TForm1 lives in the notification area: a resident start, an area that appears late or
+// disappears while the program runs, clicks on the icon, the balloon, where control goes when a
+// dialog opened from the tray menu is done, and whether a closed data window only hides or ends
+// the program.
 #include "pallimo/window/pallimo_form.h"
 
 #include <QAction>
