@@ -67,7 +67,7 @@ void TForm1::N51Click() {
     SetTrayMenuVisible(false);
     AboutBoxEnvironment env = ProgramAboutBoxEnvironment(false);
     env.giveBack = [form = QPointer<TForm1>(this)] {
-        if (form) form->SetTrayMenuVisible(true);
+        if (form) form->GiveControlBack(false);
     };
     OpenAboutBox(std::move(env));
 }

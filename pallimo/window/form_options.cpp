@@ -41,8 +41,7 @@ window::OptionsEnvironment TForm1::OptionsEnvironmentForDialog() {
         return CheckSisterProgram(k, showMessage);
     };
     env.launchTarget = [this](int kind, const std::string& p) { return LaunchTarget(kind, p); };
-    env.setTrayMenuVisible = [this](bool visible) { SetTrayMenuVisible(visible); };
-    env.showDataWindow = [this] { show(); };
+    env.giveBack = [this](bool hidDataWindow) { GiveControlBack(hidDataWindow); };
     env.closeDataWindow = [this] { CloseMainWindow(); };
     env.dataWindowFrame = [this] { return frameGeometry(); };
     env.openVersionDialog = [] { ShowAboutBox(Form2); };

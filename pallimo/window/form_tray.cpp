@@ -1,6 +1,7 @@
-// TForm1 in the notification area: the resident start, the watch for a notification area that
-// comes up later or goes, the tray icon's clicks, the balloon, and the closing of the data
-// window (hide to the tray, or end the program).
+// How TForm1 lives in the notification area: a resident start, an area that appears late or
+// disappears while the program runs, clicks on the icon, the balloon, where control goes when a
+// dialog opened from the tray menu is done, and whether a closed data window only hides or ends
+// the program.
 #include "pallimo/window/pallimo_form.h"
 
 #include <QAction>
@@ -43,9 +44,7 @@ void TForm1::ResidentStartup() {
     if (!trayUsable_) {
         // No notification area (yet: at login the panel may come up after us): the data window
         // stands in until one appears.
-        SetTrayMenuVisible(false);
-        show();
-        windowStandsInForTray_ = true;
+        StandInForTray();
         TrayWatch->Start();
     } else {
         WatchTrayLoss();
@@ -64,12 +63,13 @@ void TForm1::TrayAnnounced() {
     trayUsable_ = true;
     Shared().balloonsAvailable = balloonsOnThisSystem_;
     // Now as a resident start: the window that stood in goes to the tray, the tray's menu offers
-    // its entries. A window the user had opened stays for the user to close.
+    // its entries. A window the user had opened stays for the user to close. A stand-in that a
+    // dialog hides stays marked as one: when the dialog is done, control goes to the tray.
     if (windowStandsInForTray_ && isVisible()) {
         hide();
         SetTrayMenuVisible(true);
+        windowStandsInForTray_ = false;
     }
-    windowStandsInForTray_ = false;
 }
 
 // Our own item goes into a D-Bus tray that comes up while the program runs, as the icon goes
@@ -97,13 +97,33 @@ void TForm1::TrayStaysAway() {
     trayUsable_ = false;
     Shared().balloonsAvailable = false;
     TrayIcon1->Detach();
-    // A window or dialog that is up already stays as it is; the options dialog shows the
-    // window when it closes.
-    if (!Shared().windowShown) {
-        SetTrayMenuVisible(false);
+    // A window or dialog that is up already stays as it is; a dialog opened from the tray
+    // hands control to the data window when it is done (GiveControlBack).
+    if (!Shared().windowShown) StandInForTray();
+}
+
+void TForm1::StandInForTray() {
+    SetTrayMenuVisible(false);
+    show();
+    BringDataWindowToFront();
+    windowStandsInForTray_ = true;
+}
+
+// Every dialog that took control from the tray or from the data window ends here, however it
+// is closed. The user's own data window comes back; otherwise control goes to the tray while an
+// area holds the icon, and to the data window in the tray's place while none does (no area at
+// all, or one gone past its grace): a running pallimo always shows its icon or a window.
+void TForm1::GiveControlBack(bool dialogHidTheWindow) {
+    if (closing_) return;  // the program is ending: nothing comes back
+    if (dialogHidTheWindow && !windowStandsInForTray_) {
         show();
-        BringDataWindowToFront();
-        windowStandsInForTray_ = true;
+        return;
+    }
+    if (trayUsable_) {
+        windowStandsInForTray_ = false;
+        SetTrayMenuVisible(true);
+    } else {
+        StandInForTray();
     }
 }
 

@@ -492,11 +492,9 @@ bool TForm2::TrySave() {
 }
 
 void TForm2::GiveBack() {
-    if (OptionsHidMainWindow) {
-        if (!(env_.restartRequested && *env_.restartRequested)) env_.showDataWindow();
-    } else {
-        env_.setTrayMenuVisible(true);
-    }
+    // After a restart was accepted the program ends: the data window is not shown again.
+    if (OptionsHidMainWindow && env_.restartRequested && *env_.restartRequested) return;
+    env_.giveBack(OptionsHidMainWindow);
 }
 
 void TForm2::CloseDialog() {

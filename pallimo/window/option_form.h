@@ -38,8 +38,9 @@ struct OptionsEnvironment {
     std::function<void()> applyToolbarOptions;
     std::function<bool(int sisterIndex, bool showMessage)> checkSisterProgram;
     std::function<bool(int kind, const std::string& parameters)> launchTarget;
-    std::function<void(bool visible)> setTrayMenuVisible;
-    std::function<void()> showDataWindow;
+    // The dialog is done: control goes back to the data window it hid (`hidDataWindow`, the
+    // opener's OptionsHidMainWindow) or to the tray it was opened from; the opener decides how.
+    std::function<void(bool hidDataWindow)> giveBack;
     std::function<void()> closeDataWindow;
     // The data window's frame, for centring the dialog over it.
     std::function<QRect()> dataWindowFrame;
@@ -115,7 +116,7 @@ class TForm2 : public QDialog {
     void SetTimeWindowEnabled(bool enabled);
     // Saves; a failing write is shown and answers false.
     bool TrySave();
-    // The data window, or the tray menu's entries, come back.
+    // The data window, or the tray menu's entries, come back: every way out ends here.
     void GiveBack();
     void CloseDialog();
 

@@ -99,6 +99,9 @@ class TForm1 : public QMainWindow, public CheckHost {
 
     // The options dialog (toolbar and tray item N2).
     void ToolButton4Click();
+    // A dialog that took control is done: `dialogHidTheWindow` when it was opened from the data
+    // window and hid it, else it was opened from the tray.
+    void GiveControlBack(bool dialogHidTheWindow);
 
     // Result grids: the four OnDrawCell handlers (one algorithm, see PaintResultCell), the
     // user's change of tab and the wheel, which scrolls the active tab's grid by one row.
@@ -239,6 +242,7 @@ class TForm1 : public QMainWindow, public CheckHost {
     void WatchTrayLoss();
     void TrayGone();
     void TrayStaysAway();
+    void StandInForTray();
     void ApplyTimer(const window::TimerPlan& plan);
     void FinishStartupTick();
     void FinalExit();

@@ -243,27 +243,27 @@ bool StatusNotifierItem::Notify(const QString& title, const QString& text, int t
     QDBusMessage call = NotificationsCall(QStringLiteral("Notify"));
     call << QGuiApplication::applicationDisplayName() << quint32{0} << QString() << title << text
          << QStringList() << QVariantMap() << qint32{timeoutMs};
-    // The id comes back later: the program does not wait for the notification server.
-    ++unansweredNotifications_;
+    // The id comes back later: the program does not wait for the notification server. Whether
+    // it is to be closed on arrival depends on whether it was sent before the last close.
+    const quint64 sent = ++sentNotifications_;
     auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        --unansweredNotifications_;
-        const QDBusPendingReply<quint32> reply = *w;
-        if (!reply.isValid()) return;
-        if (closeOnAnswer_)
-            CloseNotification(reply.value());
-        else
-            notifications_.append(reply.value());
-        if (unansweredNotifications_ == 0) closeOnAnswer_ = false;
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, sent](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<quint32> reply = *w;
+                if (!reply.isValid()) return;
+                if (sent <= closedUpTo_)
+                    CloseNotification(reply.value());
+                else
+                    notifications_.append(reply.value());
+            });
     return true;
 }
 
 void StatusNotifierItem::CloseNotifications() {
     for (const quint32 id : std::as_const(notifications_)) CloseNotification(id);
     notifications_.clear();
-    closeOnAnswer_ = unansweredNotifications_ > 0;
+    closedUpTo_ = sentNotifications_;
 }
 
 }  // namespace tivoran::platform

@@ -61,10 +61,12 @@ class StatusNotifierItem : public QObject {
     QList<Image> images_;
     QHash<qint64, QList<Image>> cache_;
     QDBusServiceWatcher* watchers_ = nullptr;
-    // The ids the notification server gave, and how many sent ones have not answered yet.
+    // The ids the notification server gave and not closed yet; the notifications sent so far,
+    // numbered from 1, and how many of them the last close took down (those whose id was still
+    // on its way are closed when it comes).
     QList<quint32> notifications_;
-    int unansweredNotifications_ = 0;
-    bool closeOnAnswer_ = false;
+    quint64 sentNotifications_ = 0;
+    quint64 closedUpTo_ = 0;
     bool onBus_ = false;
 };
 

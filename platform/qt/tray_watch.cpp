@@ -223,13 +223,13 @@ void TrayWatch::AskForStatusNotifierHost() {
 
 void TrayWatch::WatchForLoss(TrayIcon::Kind kind) {
     StopWatchingLoss();
-    watchingLoss_ = true;
     // Told after the event or the call is done with, as the announcements are.
     const auto lostLater = [this] {
         QMetaObject::invokeMethod(this, &TrayWatch::Lost, Qt::QueuedConnection);
     };
     if (kind == TrayIcon::Kind::XEmbed) {
         if (xcb_connection_t* connection = X11Connection()) {
+            lossWatched_ = kind;
             x11Owner_ = std::make_unique<X11TrayOwner>(connection, lostLater);
             if (!x11Owner_->Owned()) lostLater();  // gone before the watch began
         }
@@ -238,6 +238,7 @@ void TrayWatch::WatchForLoss(TrayIcon::Kind kind) {
     if (kind != TrayIcon::Kind::StatusNotifier) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    lossWatched_ = kind;
     leaving_ = new QDBusServiceWatcher(kWatcherService, bus,
                                        QDBusServiceWatcher::WatchForUnregistration, this);
     connect(leaving_, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatch::Lost);
@@ -247,8 +248,8 @@ void TrayWatch::WatchForLoss(TrayIcon::Kind kind) {
 }
 
 void TrayWatch::StopWatchingLoss() {
-    if (!watchingLoss_) return;
-    watchingLoss_ = false;
+    if (!WatchingLoss()) return;
+    lossWatched_ = TrayIcon::Kind::None;
     x11Owner_.reset();
     if (leaving_) {
         delete leaving_;
@@ -260,18 +261,18 @@ void TrayWatch::StopWatchingLoss() {
 }
 
 void TrayWatch::Lost() {
-    if (!watchingLoss_) return;
+    if (!WatchingLoss()) return;
     StopWatchingLoss();
     emit TrayGone();
 }
 
 void TrayWatch::AskWhetherHostStays() {
-    if (!watchingLoss_) return;
+    if (!WatchingLoss()) return;
     auto* pending = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(HostRegisteredQuery()), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        if (!watchingLoss_) return;
+        if (!WatchingLoss()) return;
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isValid()) {
             if (!reply.value().variant().toBool()) Lost();

@@ -32,7 +32,10 @@ class TrayWatch : public QObject {
     // TrayGone is then told once. Independent of Start and Stop.
     void WatchForLoss(TrayIcon::Kind kind);
     void StopWatchingLoss();
-    bool WatchingLoss() const { return watchingLoss_; }
+    // The kind of area whose going is heard now: None while none is, also when the kind's
+    // connection (the X display, the session bus) is missing and nothing can be heard.
+    TrayIcon::Kind LossWatched() const { return lossWatched_; }
+    bool WatchingLoss() const { return lossWatched_ != TrayIcon::Kind::None; }
 
   signals:
     void XEmbedTrayAnnounced();
@@ -53,7 +56,7 @@ class TrayWatch : public QObject {
     bool active_ = false;
     std::unique_ptr<X11TrayOwner> x11Owner_;
     QDBusServiceWatcher* leaving_ = nullptr;
-    bool watchingLoss_ = false;
+    TrayIcon::Kind lossWatched_ = TrayIcon::Kind::None;
 };
 
 }  // namespace tivoran::platform

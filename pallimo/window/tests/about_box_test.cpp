@@ -322,6 +322,8 @@ class AboutBoxOpenersTest : public window::testing::FormTest {
 };
 
 TEST_F(AboutBoxOpenersTest, FromTheTrayMenuItsEntriesComeBackWithOk) {
+    registry.Set("win", "0");
+    registry.Set("mod", "1");  // the tray menu is a resident run's
     TForm1& f = Create();
     FinishCheck();
     f.N51->trigger();

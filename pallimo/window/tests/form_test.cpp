@@ -219,7 +219,6 @@ TEST_F(FormTest, DesktopTrayThatComesUpLaterTakesTheIconWithoutANewStart) {
     platform::TrayIcon::SetKindForTesting(platform::TrayIcon::Kind::StatusNotifier);
     emit f.TrayWatch->StatusNotifierHostRegistered();
     EXPECT_FALSE(f.TrayWatch->Active());
-    EXPECT_TRUE(f.TrayWatch->WatchingLoss());
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(f.TrayIcon1->Visible());
     EXPECT_TRUE(f.TrayUsable());
@@ -236,7 +235,9 @@ TEST_F(FormTest, DesktopTrayThatComesUpLaterTakesTheIconWithoutANewStart) {
 
 // A notification area that goes: within the grace (a panel that restarts) nothing changes; one
 // that stays away leaves the data window in the icon's place, with notices instead of balloons
-// and no timer of the tray's; when an area comes up again the window goes back into it.
+// and no timer of the tray's; when an area comes up again the window goes back into it. The
+// going is told here by hand: offscreen there is no display or bus to hear it on (the D-Bus
+// tray's going as the form's watch hears it: form_desktop_tray_test).
 TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes) {
     for (const auto kind :
          {platform::TrayIcon::Kind::XEmbed, platform::TrayIcon::Kind::StatusNotifier}) {
@@ -250,7 +251,6 @@ TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes
         FinishCheck();
         ASSERT_TRUE(f.TrayUsable());
         ASSERT_FALSE(f.isVisible());
-        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
         EXPECT_FALSE(f.TrayWatch->Active());
 
         // Gone and back within the grace: no window.
@@ -262,7 +262,6 @@ TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes
         else
             emit f.TrayWatch->StatusNotifierHostRegistered();
         EXPECT_FALSE(f.TrayWatch->Active());
-        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
         QTest::qWait(3 * trayGraceMs);
         EXPECT_FALSE(f.isVisible());
         EXPECT_TRUE(f.TrayUsable());
@@ -296,7 +295,6 @@ TEST_F(FormTest, NotificationAreaThatGoesForGoodLeavesTheDataWindowUntilOneComes
         EXPECT_TRUE(f.N8->isVisible());
         EXPECT_TRUE(f.TrayUsable());
         EXPECT_TRUE(Shared().balloonsAvailable);
-        EXPECT_TRUE(f.TrayWatch->WatchingLoss());
         EXPECT_TRUE(f.TrayIcon1->AnimationTimerActive());
         EXPECT_FALSE(Shared().restartRequested);
         form.reset();
@@ -348,12 +346,10 @@ TEST_F(TrayGoneFormTest, NotificationAreaThatComesAgainLeavesTheUsersWindowUp) {
 TEST_F(FormTest, OnlyAResidentRunWithoutATrayWatchesForOne) {
     TForm1& shown = Create();  // not resident
     EXPECT_FALSE(shown.TrayWatch->Active());
-    EXPECT_FALSE(shown.TrayWatch->WatchingLoss());
     registry.Set("win", "0");
     registry.Set("mod", "1");
-    TForm1& resident = Create();  // in a tray, which it watches for its going
+    TForm1& resident = Create();  // in a tray
     EXPECT_FALSE(resident.TrayWatch->Active());
-    EXPECT_TRUE(resident.TrayWatch->WatchingLoss());
 }
 
 TEST_F(FormTest, WindowsVersionWithoutBalloonsStaysWithoutThemOnATray) {

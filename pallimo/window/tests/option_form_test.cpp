@@ -76,8 +76,12 @@ class OptionFormTest : public ::testing::Test {
             launches.emplace_back(kind, p);
             return true;
         };
-        env.setTrayMenuVisible = [this](bool visible) { trayMenu.push_back(visible); };
-        env.showDataWindow = [this] { ++dataWindowShown; };
+        env.giveBack = [this](bool hidDataWindow) {
+            if (hidDataWindow)
+                ++dataWindowShown;
+            else
+                trayMenu.push_back(true);
+        };
         env.closeDataWindow = [this] { ++dataWindowClosed; };
         env.chooseSoundFile = [this](QWidget*) { return chosenFile; };
         return env;

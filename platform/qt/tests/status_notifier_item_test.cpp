@@ -309,6 +309,24 @@ TEST_F(StatusNotifierItemTest, AnEmptyBalloonClosesTheNotificationsSent) {
     EXPECT_EQ(notifications->closed.size(), 3u);
 }
 
+// Only what was sent before the empty balloon is taken down: a balloon sent after it, while the
+// id of an earlier one is still on its way, stays until the next empty one.
+TEST_F(StatusNotifierItemTest, ABalloonSentAfterTheEmptyOneStays) {
+    // No event runs between the three: both ids come back after the empty balloon.
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("LOTO6 が更新されました"), 30000);
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QString(), 30000);
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QStringLiteral("MiniLOTO が更新されました"),
+                      30000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return notifications->posted.size() == 2; }));
+    EXPECT_TRUE(testing::WaitUntil([&] { return !notifications->closed.empty(); }));
+    testing::WaitUntil([] { return false; }, 200);  // the second id comes back
+    EXPECT_EQ(notifications->closed, std::vector<uint>{1});
+
+    tray->ShowBalloon(QStringLiteral("Tivoran"), QString(), 30000);
+    EXPECT_TRUE(testing::WaitUntil([&] { return notifications->closed.size() == 2; }));
+    EXPECT_EQ(notifications->closed, (std::vector<uint>{1, 2}));
+}
+
 // The item is on the bus exactly while the icon is shown; a panel that restarts gets it again.
 TEST_F(StatusNotifierItemTest, OnTheBusWhileShownAndBackAfterAPanelRestart) {
     EXPECT_TRUE(ItemOnBus());
