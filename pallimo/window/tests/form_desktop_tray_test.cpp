@@ -15,6 +15,7 @@
 #include "pallimo/window/tests/form_fixture.h"
 #include "platform/qt/status_notifier_watcher.h"
 #include "platform/qt/tests/private_session_bus.h"
+#include "platform/qt/tests/stand_in_watcher.h"
 #include "platform/qt/tests/wait_until.h"
 #include "platform/qt/tray_icon.h"
 #include "platform/qt/tray_watch.h"
@@ -25,24 +26,9 @@ namespace {
 using platform::kWatcherPath;
 using platform::kWatcherService;
 using platform::testing::PrivateSessionBus;
+using platform::testing::StandInWatcher;
 using platform::testing::WaitUntil;
 using Kind = platform::TrayIcon::Kind;
-
-// The panel's StatusNotifierWatcher: whether a host shows items, and the items registered.
-class PanelWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
-  public:
-    bool HostRegistered() const { return host; }
-    bool host = true;
-    QStringList items;
-  public slots:
-    void RegisterStatusNotifierItem(const QString& service) { items << service; }
-  signals:
-    void StatusNotifierHostRegistered();
-    void StatusNotifierHostUnregistered();
-};
 
 class DesktopTrayFormTest : public window::testing::FormTest {
   protected:
@@ -62,7 +48,7 @@ class DesktopTrayFormTest : public window::testing::FormTest {
 
     // The desktop's tray as the icon sees it follows the panel.
     void PanelComesUp() {
-        watcher = std::make_unique<PanelWatcher>();
+        watcher = std::make_unique<StandInWatcher>(true);
         QDBusConnection panel =
             QDBusConnection::connectToBus(PrivateSessionBus::Address(), QStringLiteral("panel"));
         ASSERT_TRUE(panel.registerObject(kWatcherPath, watcher.get(),
@@ -91,7 +77,7 @@ class DesktopTrayFormTest : public window::testing::FormTest {
         return f;
     }
 
-    std::unique_ptr<PanelWatcher> watcher;
+    std::unique_ptr<StandInWatcher> watcher;
 };
 
 // Only a resident run in a tray listens for its going, and the watch says what it hears. With
@@ -158,5 +144,3 @@ TEST_F(DesktopTrayFormTest, TheOptionsDialogOfAPanelThatEndsEndsInTheDataWindow)
 
 }  // namespace
 }  // namespace tivoran
-
-#include "form_desktop_tray_test.moc"

@@ -11,28 +11,12 @@
 #include <QThread>
 
 #include "platform/qt/tests/private_session_bus.h"
+#include "platform/qt/tests/stand_in_watcher.h"
 #include "platform/qt/tests/wait_until.h"
 #include "platform/qt/tray_icon.h"
 
 namespace tivoran::platform {
 namespace {
-
-// What a desktop's panel registers: the service, whether a host has registered with it, and
-// the items registered with it.
-class FakeWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
-  public:
-    bool HostRegistered() const { return host; }
-    bool host = false;
-    QStringList items;
-  public slots:
-    void RegisterStatusNotifierItem(const QString& service) { items << service; }
-  signals:
-    void StatusNotifierHostRegistered();
-    void StatusNotifierHostUnregistered();
-};
 
 class TrayWatchTest : public testing::PrivateSessionBusTest {
   protected:
@@ -54,7 +38,7 @@ class TrayWatchTest : public testing::PrivateSessionBusTest {
         }));
     }
 
-    FakeWatcher watcher;
+    testing::StandInWatcher watcher;
 };
 
 // The service alone is no tray yet (Qt would not take it): the host that registers makes one.
@@ -140,7 +124,7 @@ TEST_F(TrayWatchTest, TheIconGoesIntoADesktopTrayThatComesUpLater) {
     EXPECT_EQ(TrayIcon::CurrentKind(), TrayIcon::Kind::None);
     EXPECT_FALSE(tray.Attach());
     QThread panelThread;
-    FakeWatcher threaded;
+    testing::StandInWatcher threaded;
     threaded.host = true;
     threaded.moveToThread(&panelThread);
     panelThread.start();
@@ -180,5 +164,3 @@ TEST_F(TrayWatchTest, TheIconGoesIntoADesktopTrayThatComesUpLater) {
 
 }  // namespace
 }  // namespace tivoran::platform
-
-#include "tray_watch_test.moc"
