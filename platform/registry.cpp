@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -574,6 +575,25 @@ std::string ReadRegString(const std::string& productKey, const std::string& name
     } catch (const RegistryError&) {
         return defaultText;
     }
+}
+
+RegStringReader ReadRegStringsFromOneReading() {
+    // Per product key (case-folded): its string values, none when the hive could not be read.
+    auto readings = std::make_shared<std::map<std::string, std::map<std::string, std::string>>>();
+    return [readings](const std::string& productKey, const std::string& name,
+                      const std::string& defaultText) {
+        auto [reading, first] = readings->try_emplace(Folded(productKey));
+        if (first) {
+            try {
+                for (auto& [valueName, value] :
+                     RegistryStore().Values(std::string(kMakerKey) + "\\" + productKey))
+                    reading->second.emplace(Folded(valueName), std::move(value));
+            } catch (const RegistryError&) {
+            }
+        }
+        const auto value = reading->second.find(Folded(name));
+        return value == reading->second.end() ? defaultText : value->second;
+    };
 }
 
 void WriteRegString(const std::string& name, const std::string& value) {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +87,14 @@ inline constexpr const char* kMakerKey = "Software\\QuillmossSoft";
 // RegistryStore, where a hive that cannot be read is an error and never a missing value.
 std::string ReadRegString(const std::string& productKey, const std::string& name,
                           const std::string& defaultText);
+// ReadRegString for a program that reads several values in a row (quendle): each product key is
+// read whole at its first value and its later values come from that reading, so that all of
+// them come from the same hive and a hive that cannot be read is waited for once. The default
+// stands for a missing value and for every value of a key that could not be read.
+using RegStringReader = std::function<std::string(
+    const std::string& productKey, const std::string& name, const std::string& defaultText)>;
+RegStringReader ReadRegStringsFromOneReading();
+
 // WriteRegString of pallimo: writes a value of "K-PALLIMO". Throws RegistryError on failure.
 void WriteRegString(const std::string& name, const std::string& value);
 

@@ -542,6 +542,31 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     }
 }
 
+// quendle's several values come from one reading of each product key: a change made meanwhile
+// is not mixed in, and a hive found locked is not waited for again (after the lock has gone,
+// the same reader still gives the defaults).
+TEST(RegistryStrings, ReadsFromOneReadingComeFromTheSameHive) {
+    tivoran::testing::ScopedProfile profile;
+    WriteRegString("now", "0051");
+    WriteRegString("ldf", "0");
+    const RegStringReader first = ReadRegStringsFromOneReading();
+    EXPECT_EQ(first("K-PALLIMO", "NOW", "NON"), "0051");  // names without regard to case
+    WriteRegString("ldf", "1");
+    EXPECT_EQ(first("k-pallimo", "ldf", "1"), "0");
+    EXPECT_EQ(first("K-PALLIMO", "lpa", "none"), "none");
+    EXPECT_EQ(first("CARVELLE", "dir", "NoReg"), "NoReg");
+
+    const tivoran::testing::ScopedHiveLockWait wait(20ms);
+    const RegStringReader locked = ReadRegStringsFromOneReading();
+    {
+        const HeldHiveLock held(RegistryStore::DefaultHivePath());
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(locked("K-PALLIMO", "now", "NON"), "NON");
+    }
+    EXPECT_EQ(locked("K-PALLIMO", "ldf", "default"), "default");
+    EXPECT_EQ(ReadRegStringsFromOneReading()("K-PALLIMO", "ldf", "default"), "1");
+}
+
 TEST(RegistryStrings, ProgramsShareTheUsersHive) {
     tivoran::testing::ScopedProfile profile;
     EXPECT_EQ(RegistryStore::DefaultHivePath(),
