@@ -12,9 +12,9 @@
 // place under that lock is never seen half done; every change is written to a temporary file
 // and renamed over the hive under the same lock taken exclusively, so two processes that write
 // at once lose nothing. Waiting for the lock is bounded: a program that holds it for longer
-// makes the call fail rather than hang. The programs read and write REG_SZ
-// text; values of the other types of the format (dword:, hex:, hex(N):) that other programs
-// keep in the hive are read as missing and written back as they were.
+// makes the call fail rather than hang. The programs read and write REG_SZ text; values of the
+// other types of the format (dword:, hex:, hex(N):) that other programs keep in the hive are
+// read as missing and written back as they were.
 #pragma once
 
 #include <chrono>
@@ -81,10 +81,11 @@ class RegistryStore {
 // The maker's root key and the product subkeys used by all three programs.
 inline constexpr const char* kMakerKey = "Software\\QuillmossSoft";
 
-// ReadRegString of quendle and sorrick: the string value `name` of the product key
-// `productKey` ("K-PALLIMO", "CARVELLE", ...) under kMakerKey, or `defaultText` when it is
-// missing or the hive cannot be read (they write nothing back). pallimo reads through
-// RegistryStore, where a hive that cannot be read is an error and never a missing value.
+// ReadRegString for reads whose result is never stored (sorrick's, the folder of pallimo's
+// sister feed): the string value `name` of the product key `productKey` ("K-PALLIMO",
+// "CARVELLE", ...) under kMakerKey, or `defaultText` when it is missing or the hive cannot be
+// read. pallimo's settings are read through RegistryStore, where a hive that cannot be read is
+// an error and never a missing value.
 std::string ReadRegString(const std::string& productKey, const std::string& name,
                           const std::string& defaultText);
 // ReadRegString for a program that reads several values in a row (quendle): each product key is

@@ -315,12 +315,13 @@ void TForm1::FormCreate() {
     try {
         RunFormCreate();
     } catch (const platform::RegistryError& e) {
-        // A hive that cannot be read is never a first run: nothing more is written to it.
+        // The hive could not be read (never a first run then) or written: the user is told in
+        // the program's words, and the start ends before anything more is written to it.
         MessageBox::Show(window::HiveFailureText(e), window::kProductName, MessageBox::Ok);
         RequestTerminate();
     } catch (const std::exception& e) {
-        // An error of the registry layer (or any other) must not leave an instance that holds
-        // the single-instance guard with neither a window nor a tray icon: show it and end.
+        // No error may leave an instance that holds the single-instance guard with neither a
+        // window nor a tray icon: show it and end.
         MessageBox::Show(e.what(), window::kProductName, MessageBox::Ok);
         RequestTerminate();
     }
