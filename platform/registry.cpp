@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,15 +114,79 @@ std::string NormalKey(const std::string& key) {
     return std::string(NormalKeyView(key));
 }
 
-[[noreturn]] void Fail(const std::filesystem::path& hive, const std::string& what) {
-    throw RegistryError("registry hive " + hive.string() + ": " + what);
+using Cause = RegistryError::Cause;
+
+[[noreturn]] void Fail(const std::filesystem::path& hive, const std::string& what,
+                       Cause cause = Cause::Unreadable) {
+    throw RegistryError(cause, hive, "registry hive " + hive.string() + ": " + what);
 }
 
-[[noreturn]] void FailErrno(const std::filesystem::path& hive, const std::string& what) {
-    Fail(hive, what + ": " + std::strerror(errno));
+[[noreturn]] void FailErrno(const std::filesystem::path& hive, const std::string& what,
+                            Cause cause = Cause::Unreadable) {
+    Fail(hive, what + ": " + std::strerror(errno), cause);
+}
+
+[[noreturn]] void FailWrite(const std::filesystem::path& hive, const std::string& what) {
+    FailErrno(hive, what, Cause::NotWritten);
 }
 
 using Fd = UniqueFd;
+
+std::atomic<std::chrono::milliseconds::rep> g_lockWaitMs{kHiveLockWait.count()};
+
+enum class LockMode { Shared, Exclusive };
+
+// Takes the lock on `fd` unless another holder keeps it past the wait: false then. Polls, so
+// that no signal is needed to end the wait; the pauses grow, to cost little while waiting long.
+bool LockWithinWait(int fd, LockMode mode) {
+    using Clock = std::chrono::steady_clock;
+    const int operation = (mode == LockMode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(g_lockWaitMs.load());
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, operation) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// The hive's lock, taken for a read (shared) or a change (exclusive). It lies beside the real
+// file that `file` reaches (see ReplaceableFile; `real` is that file, empty when there is none
+// that may be replaced): everyone who uses the same hive, through a link or not, takes the same
+// lock. A link moved to another file before the lock was taken means the lock is the wrong one:
+// it is taken anew. A reader who cannot open or lock the lock file at all (a folder it may not
+// write, a missing folder) reads without it (`lock` stays empty); a writer cannot change the
+// hive then.
+void LockHive(const std::filesystem::path& file, LockMode mode, std::optional<Fd>& lock,
+              std::string& real) {
+    const bool reading = mode == LockMode::Shared;
+    for (;;) {
+        real = ReplaceableFile(file.string());
+        // A hive that cannot be replaced is still locked and read, so that the read reports it.
+        const std::string lockPath = (real.empty() ? file.string() : real) + ".lock";
+        lock.emplace(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (!lock->ok() && reading) lock.emplace(::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!lock->ok()) {
+            if (!reading) FailWrite(file, "its lock file cannot be opened");
+            lock.reset();
+            return;
+        }
+        if (!LockWithinWait(lock->get(), mode)) {
+            if (errno == EWOULDBLOCK) Fail(file, "stays locked by another program", Cause::Locked);
+            if (!reading) FailWrite(file, "cannot be locked");
+            lock.reset();
+            return;
+        }
+        if (ReplaceableFile(file.string()) == real) return;
+    }
+}
 
 // Reads a double-quoted, escaped text starting at line[pos] == '"'; pos ends behind the quote.
 bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
@@ -352,6 +419,15 @@ std::string ReadHiveText(const std::filesystem::path& file) {
     return text;
 }
 
+// The hive's text for a read, taken under the shared lock: a writer that rewrites the file in
+// place under the exclusive lock is never seen half done.
+std::string ReadHiveTextShared(const std::filesystem::path& file) {
+    std::optional<Fd> lock;
+    std::string real;
+    LockHive(file, LockMode::Shared, lock, real);
+    return ReadHiveText(file);
+}
+
 Hive Load(const std::filesystem::path& file) {
     Hive hive;
     // An index, not a pointer: the key list grows while the file is read.
@@ -371,7 +447,7 @@ std::optional<HiveKey> LoadKey(const std::filesystem::path& file, std::string_vi
     std::optional<HiveKey> key;
     bool inKey = false;
     Parse(
-        ReadHiveText(file), file,
+        ReadHiveTextShared(file), file,
         [&](std::string_view keyPath) {
             inKey = SameName(keyPath, path);
             if (inKey && !key) key = HiveKey{std::string(keyPath), {}, {}};
@@ -385,7 +461,8 @@ std::optional<HiveKey> LoadKey(const std::filesystem::path& file, std::string_vi
 void CheckWritable(const std::filesystem::path& file, std::string_view text) {
     // The file format has no escape for line breaks: such a value would damage the hive.
     for (const char c : text)
-        if (c == '\n' || c == '\r' || c == '\0') Fail(file, "a name or value holds a line break");
+        if (c == '\n' || c == '\r' || c == '\0')
+            Fail(file, "a name or value holds a line break", Cause::NotWritten);
 }
 
 void WriteAll(int fd, const std::string& bytes, const std::filesystem::path& file) {
@@ -394,7 +471,7 @@ void WriteAll(int fd, const std::string& bytes, const std::filesystem::path& fil
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            FailErrno(file, "cannot be written");
+            FailWrite(file, "cannot be written");
         }
         done += static_cast<std::size_t>(n);
     }
@@ -408,29 +485,18 @@ void Modify(const std::filesystem::path& file, Change change) {
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
-        if (ec) Fail(file, "its folder cannot be created: " + ec.message());
+        if (ec) Fail(file, "its folder cannot be created: " + ec.message(), Cause::NotWritten);
     }
     // The hive is replaced where it really lives, so a hive reached through a symbolic link
-    // stays linked. The lock file lies beside that real file: everyone who changes the same
-    // hive, through a link or not, takes the same lock. A link moved to another file before the
-    // lock was taken means the lock is the wrong one: it is taken anew.
+    // stays linked.
     std::string real;
     std::optional<Fd> lock;
-    for (;;) {
-        real = ReplaceableFile(file.string());
-        // A hive that cannot be replaced is still locked and read, so that the read reports it.
-        const std::string lockPath = (real.empty() ? file.string() : real) + ".lock";
-        lock.emplace(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (!lock->ok()) FailErrno(file, "its lock file cannot be opened");
-        while (::flock(lock->get(), LOCK_EX) != 0)
-            if (errno != EINTR) FailErrno(file, "cannot be locked");
-        if (ReplaceableFile(file.string()) == real) break;
-    }
+    LockHive(file, LockMode::Exclusive, lock, real);
 
     Hive hive = Load(file);
     if (!change(hive)) return;
     const std::string text = Format(hive);
-    if (real.empty()) Fail(file, "cannot be replaced");
+    if (real.empty()) Fail(file, "cannot be replaced", Cause::NotWritten);
 
     ReplaceOptions options;
     options.keepMode = false;
@@ -443,13 +509,17 @@ void Modify(const std::filesystem::path& file, Change change) {
         case ReplaceResult::Replaced:
             return;
         case ReplaceResult::NotWritten:
-            FailErrno(file, "cannot be written");
+            FailWrite(file, "cannot be written");
         case ReplaceResult::NotRenamed:
-            FailErrno(file, "cannot be replaced");
+            FailWrite(file, "cannot be replaced");
     }
 }
 
 }  // namespace
+
+void SetHiveLockWait(std::chrono::milliseconds wait) {
+    g_lockWaitMs.store(wait.count());
+}
 
 std::filesystem::path RegistryStore::DefaultHivePath() {
     return std::filesystem::path(ConfigDir()) / "QuillmossSoft" / "user.reg";
@@ -505,6 +575,25 @@ std::string ReadRegString(const std::string& productKey, const std::string& name
     } catch (const RegistryError&) {
         return defaultText;
     }
+}
+
+RegStringReader ReadRegStringsFromOneReading() {
+    // Per product key (case-folded): its string values, none when the hive could not be read.
+    auto readings = std::make_shared<std::map<std::string, std::map<std::string, std::string>>>();
+    return [readings](const std::string& productKey, const std::string& name,
+                      const std::string& defaultText) {
+        auto [reading, first] = readings->try_emplace(Folded(productKey));
+        if (first) {
+            try {
+                for (auto& [valueName, value] :
+                     RegistryStore().Values(std::string(kMakerKey) + "\\" + productKey))
+                    reading->second.emplace(Folded(valueName), std::move(value));
+            } catch (const RegistryError&) {
+            }
+        }
+        const auto value = reading->second.find(Folded(name));
+        return value == reading->second.end() ? defaultText : value->second;
+    };
 }
 
 void WriteRegString(const std::string& name, const std::string& value) {

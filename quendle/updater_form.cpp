@@ -102,7 +102,8 @@ void TForm1::BuildComponents() {
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& arguments) {
-    run_ = PrepareUpdateRun(arguments, platform::AppDir(), platform::ReadRegString,
+    // The product's values from one reading of the hive: a locked hive is waited for once.
+    run_ = PrepareUpdateRun(arguments, platform::AppDir(), platform::ReadRegStringsFromOneReading(),
                             platform::LoadDeliverableSettings);
     if (!run_) return;  // no such product: nothing was read, nothing is shown
     link_->receiver = this;

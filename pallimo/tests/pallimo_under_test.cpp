@@ -3,6 +3,7 @@
 //   TIVORAN_MESSAGE_LOG      file that message boxes go to instead of the screen
 //   TIVORAN_REBOOT_WAIT_MS   the wait of a start with "reboot"
 //   TIVORAN_WINDOWS_VERSION  "major.minor" the program behaves as
+//   TIVORAN_HIVE_LOCK_WAIT_MS how long the settings hive's lock is waited for
 //   TIVORAN_OPEN             what to open once the start-up load is done, as the user would:
 //                            "options", "version" (the tray's entry), "options-version" (the
 //                            options dialog's button), "exit-question" (the tray's 終了) or
@@ -21,6 +22,7 @@
 #include "pallimo/window/about_box.h"
 #include "pallimo/window/option_form.h"
 #include "pallimo/window/pallimo_form.h"
+#include "platform/registry.h"
 #include "testing/message_log.h"
 
 namespace {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
         tivoran::testing::LogMessageBoxesTo(log);
     if (const char* wait = std::getenv("TIVORAN_REBOOT_WAIT_MS"))
         options.rebootWait = std::chrono::milliseconds(std::atoi(wait));
+    if (const char* wait = std::getenv("TIVORAN_HIVE_LOCK_WAIT_MS"))
+        tivoran::platform::SetHiveLockWait(std::chrono::milliseconds(std::atoi(wait)));
     if (const char* version = std::getenv("TIVORAN_WINDOWS_VERSION")) {
         int major = 0, minor = 0;
         if (std::sscanf(version, "%d.%d", &major, &minor) == 2)

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "testing/hive_lock.h"
 #include "testing/servers/maker_site.h"
 #include "testing/test_profile.h"
 
@@ -104,8 +105,8 @@ TEST_F(SingleInstanceTest, MissingResultFileEndsTheStartAndReleasesTheGuard) {
     EXPECT_EQ(ReadFileBytes(log()), "Tivoran|データの初期化に失敗しました　【0】\n");
 }
 
-// A FIFO in place of the settings hive is unreadable: the start reports it and ends at once,
-// and the FIFO stays as it was.
+// A FIFO in place of the settings hive is unreadable: the start says so in Japanese, naming
+// the file and what to do, and ends at once; the FIFO stays as it was.
 TEST_F(SingleInstanceTest, FifoInPlaceOfTheHiveEndsTheStartWithItsError) {
     const fs::path hive = profile.configHome() / "QuillmossSoft" / "user.reg";
     fs::create_directories(hive.parent_path());
@@ -113,9 +114,35 @@ TEST_F(SingleInstanceTest, FifoInPlaceOfTheHiveEndsTheStartWithItsError) {
     Start(first);
     ASSERT_TRUE(first.waitForFinished(15000));
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_EQ(ReadFileBytes(log()),
-              "Tivoran|registry hive " + hive.string() + ": is not a regular file\n");
+    EXPECT_EQ(ReadFileBytes(log()), "Tivoran|設定ファイルを読み込めませんでした\n" + hive.string() +
+                                        "\n\nファイルが壊れているか、読み込みが許可されていま"
+                                        "せん。\nこのファイルを別の場所へ移動すると、Tivoranは初"
+                                        "期設定で起動します。\n");
     EXPECT_EQ(fs::status(hive).type(), fs::file_type::fifo);
+}
+
+// Another program keeps the hive's lock (a sister program that hangs): after the wait the start
+// says so and ends, the hive as it was and the guard free; once the lock goes, a start comes up.
+TEST_F(SingleInstanceTest, AHeldHiveLockEndsTheStartWithItsBox) {
+    const fs::path hive = profile.configHome() / "QuillmossSoft" / "user.reg";
+    const std::string settings =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\n\"win\"=\"1\"\n";
+    WriteFileBytes(hive, settings);
+    env.insert("TIVORAN_HIVE_LOCK_WAIT_MS", "100");
+    {
+        const tivoran::testing::HeldHiveLock held(hive);
+        ASSERT_TRUE(held.Held());
+        Start(first);
+        ASSERT_TRUE(first.waitForFinished(15000)) << "the start waits for the lock for ever";
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_EQ(ReadFileBytes(log()), "Tivoran|設定ファイルが他のプログラムに使用されています\n" +
+                                            hive.string() +
+                                            "\n\nそのプログラムを終了するか、しばらく待ってから、"
+                                            "もう一度お試しください。\n");
+        EXPECT_EQ(ReadFileBytes(hive), settings);
+    }
+    Start(second);
+    EXPECT_TRUE(WaitForWindow(second.processId())) << ReadFileBytes(log());
 }
 
 // A FIFO in place of a ResultFile: the start's load finds it unreadable instead of waiting for

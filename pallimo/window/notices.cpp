@@ -56,6 +56,26 @@ std::string UpdaterStartFailedText(const std::string& path) {
     return "Fernstepを起動出来ませんでした\n" + path;
 }
 
+std::string HiveFailureText(const platform::RegistryError& error) {
+    using Cause = platform::RegistryError::Cause;
+    const std::string hiveFile = error.hiveFile().string();
+    switch (error.cause()) {
+        case Cause::Locked:
+            return "設定ファイルが他のプログラムに使用されています\n" + hiveFile +
+                   "\n\nそのプログラムを終了するか、しばらく待ってから、もう一度お試しください。";
+        case Cause::NotWritten:
+            return "設定ファイルに書き込めませんでした\n" + hiveFile +
+                   "\n\nフォルダへの書き込みが許可されているか、ディスクに空きがあるかを"
+                   "確認してください。";
+        case Cause::Unreadable:
+            break;
+    }
+    // Moved aside, the file is missing: the next start is a first run and writes a new one.
+    return "設定ファイルを読み込めませんでした\n" + hiveFile +
+           "\n\nファイルが壊れているか、読み込みが許可されていません。\n" +
+           "このファイルを別の場所へ移動すると、" + kProductName + "は初期設定で起動します。";
+}
+
 std::optional<LaunchPlan> LaunchPlanFor(int kind, const std::string& parameters,
                                         const LaunchContext& context) {
     using K = platform::LaunchRecord::Kind;

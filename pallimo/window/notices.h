@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/registry.h"
 
 namespace tivoran::window {
 
@@ -26,6 +27,10 @@ std::vector<std::string> SorrickArguments(int kind, int number);
 
 // The box shown when the updater (at `path`) could not be started; pallimo then keeps running.
 std::string UpdaterStartFailedText(const std::string& path);
+
+// The box that tells the user why the settings hive could not be used, naming the file, and
+// what to do about it.
+std::string HiveFailureText(const platform::RegistryError& error);
 
 // What LaunchTarget starts: a program with arguments, a web page or a local file.
 struct LaunchPlan {

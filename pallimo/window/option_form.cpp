@@ -481,11 +481,14 @@ void TForm2::SaveOptions() {
 }
 
 bool TForm2::TrySave() {
+    // The save ends at the failing write; what was stored before it stays stored.
     try {
         SaveOptions();
         return true;
+    } catch (const platform::RegistryError& e) {
+        MessageBox::Show(window::HiveFailureText(e), window::kProductName, MessageBox::Ok);
+        return false;
     } catch (const std::exception& e) {
-        // The save ends at the failing write; what was stored before it stays stored.
         MessageBox::Show(e.what(), window::kProductName, MessageBox::Ok);
         return false;
     }

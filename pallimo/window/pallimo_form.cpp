@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "pallimo/check/cycle_texts.h"
 #include "pallimo/check/record_layout.h"
@@ -62,6 +63,20 @@ const char* const kToolButtonHints[14] = {"",
                                           "QuillmossSoftホームページ",
                                           "Tivoranヘルプ"};
 const char* const kTabCaptions[4] = {" ＬＯＴＯ６", " MiniLOTO", " Numbers4", " Numbers3"};
+
+window::SisterCheckServices SisterServicesFor(TForm1& form, window::RegistryRead read) {
+    window::SisterCheckServices services;
+    services.read = std::move(read);
+    services.fileExists = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(path, ec);
+    };
+    services.showMessage = [](const std::string& text) {
+        MessageBox::Show(text, window::kSisterMessageCaption, MessageBox::Ok);
+    };
+    services.launch = [&form](const std::string& path) { form.LaunchTarget(11, path); };
+    return services;
+}
 
 }  // namespace
 
@@ -301,9 +316,14 @@ void TForm1::RequestTerminate() {
 void TForm1::FormCreate() {
     try {
         RunFormCreate();
+    } catch (const platform::RegistryError& e) {
+        // The hive could not be read (never a first run then) or written: the user is told in
+        // the program's words, and the start ends before anything more is written to it.
+        MessageBox::Show(window::HiveFailureText(e), window::kProductName, MessageBox::Ok);
+        RequestTerminate();
     } catch (const std::exception& e) {
-        // An error of the registry layer (or any other) must not leave an instance that holds
-        // the single-instance guard with neither a window nor a tray icon: show it and end.
+        // No error may leave an instance that holds the single-instance guard with neither a
+        // window nor a tray icon: show it and end.
         MessageBox::Show(e.what(), window::kProductName, MessageBox::Ok);
         RequestTerminate();
     }
@@ -344,7 +364,8 @@ void TForm1::RunFormCreate() {
             return;
         }
     }
-    // 6. First run.
+    // 6. First run: a hive read whole without "win". A read that fails throws, before anything
+    // is written.
     if (window::IsFirstRun(env_.registry)) window::WriteFirstRunValues(env_.registry, s.appDir);
     // 7. Widths.
     const window::ScreenMetrics metrics = env_.screenMetrics();
@@ -355,8 +376,11 @@ void TForm1::RunFormCreate() {
     // PageControl1Change.
     SetTabGridWidths(s.scrollBarWidth);
     // 8. LoadSettings.
-    window::LoadRunningSettings(s.settings, env_.registry, s.osLevel, s.appDir,
-                                [this](int k) { return CheckSisterProgram(k, false); });
+    // The sisters' install test reads the hive too: a failure there must not clear their options
+    // in memory, which the options dialog would then store.
+    window::LoadRunningSettings(s.settings, env_.registry, s.osLevel, s.appDir, [this](int k) {
+        return window::CheckSisterProgram(k, false, SisterServicesFor(*this, env_.registry.read));
+    });
     ApplyToolbarLook();
     resident_ = s.settings.mod;
     ApplyToolbarOptions();
@@ -610,23 +634,16 @@ bool TForm1::LaunchTarget(int kind, const std::string& parameter) {
         context.bankPageUrl = d.bankPageUrl;
         context.makerHomeUrl = d.makerHomeUrl;
     }
-    context.read = env_.registry.read;
+    context.read = window::ReadOrDefault(env_.registry.read);
     const auto plan = window::LaunchPlanFor(kind, parameter, context);
     return plan && window::RunLaunchPlan(*plan);
 }
 
+// Once the program runs, the install test only chooses what to start or to tell.
 bool TForm1::CheckSisterProgram(int sisterIndex, bool showMessage) {
-    window::SisterCheckServices services;
-    services.read = env_.registry.read;
-    services.fileExists = [](const std::string& path) {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(path, ec);
-    };
-    services.showMessage = [](const std::string& text) {
-        MessageBox::Show(text, window::kSisterMessageCaption, MessageBox::Ok);
-    };
-    services.launch = [this](const std::string& path) { LaunchTarget(11, path); };
-    return window::CheckSisterProgram(sisterIndex, showMessage, services);
+    return window::CheckSisterProgram(
+        sisterIndex, showMessage,
+        SisterServicesFor(*this, window::ReadOrDefault(env_.registry.read)));
 }
 
 void TForm1::PlaySound(const std::string& file) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "pallimo/check/shared_state.h"
 #include "platform/registry.h"
@@ -14,12 +15,24 @@ namespace tivoran::window {
 RegistryAccess RegistryAccess::Platform() {
     RegistryAccess r;
     r.read = [](const std::string& section, const std::string& name, const std::string& def) {
-        return platform::ReadRegString(section, name, def);
+        const std::string key = std::string(platform::kMakerKey) + "\\" + section;
+        return platform::RegistryStore().Read(key, name).value_or(def);
     };
     r.write = [](const std::string& name, const std::string& value) {
         platform::WriteRegString(name, value);
     };
     return r;
+}
+
+RegistryRead ReadOrDefault(RegistryRead read) {
+    return [read = std::move(read)](const std::string& section, const std::string& name,
+                                    const std::string& def) {
+        try {
+            return read(section, name, def);
+        } catch (const platform::RegistryError&) {
+            return def;
+        }
+    };
 }
 
 int ToIntDef(const std::string& text, int def) {

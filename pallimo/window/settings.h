@@ -21,9 +21,14 @@ inline constexpr const char* kProductKey = "K-PALLIMO";
 inline constexpr int kOwnVersionCode = 51;
 inline constexpr const char* kOwnVersionText = "0051";
 
+// ReadRegString(section, name, default).
+using RegistryRead =
+    std::function<std::string(const std::string&, const std::string&, const std::string&)>;
+
 struct RegistryAccess {
-    // ReadRegString(section, name, default).
-    std::function<std::string(const std::string&, const std::string&, const std::string&)> read;
+    // ReadRegString(section, name, default): a hive that cannot be read throws (the platform's
+    // RegistryError) and is never taken for missing values.
+    RegistryRead read;
     // WriteRegString(name, value) into "K-PALLIMO".
     std::function<void(const std::string&, const std::string&)> write;
 
@@ -33,6 +38,11 @@ struct RegistryAccess {
     // The user's hive through the platform's registry.
     static RegistryAccess Platform();
 };
+
+// `read` for what only chooses what to start or to tell once the program runs: a hive that
+// cannot be read then gives the default, as a missing value does. Nothing read this way is
+// stored.
+RegistryRead ReadOrDefault(RegistryRead read);
 
 // Decimal text (optional sign, nothing else) as an integer, else `def`.
 int ToIntDef(const std::string& text, int def);

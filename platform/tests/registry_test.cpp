@@ -5,21 +5,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "testing/hive_lock.h"
 #include "testing/test_profile.h"
+#include "testing/write_failures.h"
 
 namespace tivoran::platform {
 namespace {
 
+using namespace std::chrono_literals;
+using tivoran::testing::HeldHiveLock;
 using tivoran::testing::ReadFileBytes;
 using tivoran::testing::WriteFileBytes;
+using Cause = RegistryError::Cause;
 
 const std::string kKey = "Software\\QuillmossSoft\\K-PALLIMO";
+
+// The cause of the RegistryError that `call` throws, nullopt when it throws none. The error
+// names the hive.
+std::optional<Cause> CauseOf(const std::function<void()>& call, const std::filesystem::path& hive) {
+    try {
+        call();
+    } catch (const RegistryError& e) {
+        EXPECT_EQ(e.hiveFile(), hive);
+        return e.cause();
+    }
+    return std::nullopt;
+}
 
 class RegistryTest : public ::testing::Test {
   protected:
@@ -388,6 +410,88 @@ TEST_F(RegistryTest, FifoInPlaceOfTheHiveIsUnreadableAndStays) {
     }
 }
 
+// A sister program rewrites the hive in place under its lock: truncated, then written, slowly.
+// Reads beside it wait for each rewrite and see the whole hive, never one without its values.
+TEST_F(RegistryTest, ReadsBesideAWriterThatRewritesInPlaceSeeOnlyTheWholeHive) {
+    store_.Write(kKey, "win", "1");
+    for (int i = 0; i < 20; ++i) store_.Write(kKey, "v" + std::to_string(i), std::string(40, 'x'));
+    const std::string whole = ReadFileBytes(hive_);
+    constexpr int kRewrites = 40;
+    std::atomic<int> rewrites{0};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kRewrites; ++i) {
+            if (!tivoran::testing::RewriteHiveInPlace(hive_, whole,
+                                                      [] { std::this_thread::sleep_for(2ms); }))
+                break;
+            ++rewrites;
+            std::this_thread::sleep_for(1ms);
+        }
+        done = true;
+    });
+    int reads = 0, halfSeen = 0;
+    std::string firstFault;
+    while (!done) {
+        ++reads;
+        try {
+            if (store_.Read(kKey, "win") == "1" && store_.Values(kKey).size() == 21u) continue;
+            if (firstFault.empty()) firstFault = "values missing";
+        } catch (const RegistryError& e) {
+            if (firstFault.empty()) firstFault = e.what();
+        }
+        ++halfSeen;
+    }
+    writer.join();
+    EXPECT_EQ(rewrites, kRewrites);
+    EXPECT_EQ(halfSeen, 0) << "of " << reads << " reads; first: " << firstFault;
+    EXPECT_EQ(ReadFileBytes(hive_), whole);
+}
+
+// A program that holds the lock and hangs (here half way through a rewrite in place) makes
+// every read and write fail once the wait is over, never hang, and never see its half hive;
+// the hive is left as it is, and read as usual once the lock goes.
+TEST_F(RegistryTest, AHeldLockFailsReadsAndWritesAfterTheWait) {
+    store_.Write(kKey, "win", "1");
+    const std::string whole = ReadFileBytes(hive_);
+    const std::string half = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft]\n";
+    const tivoran::testing::ScopedHiveLockWait wait(20ms);
+    {
+        HeldHiveLock held(hive_);
+        ASSERT_TRUE(held.Held());
+        WriteFileBytes(hive_, half);
+        const std::vector<std::function<void()>> calls = {
+            [&] { store_.Read(kKey, "win"); },
+            [&] { store_.Values(kKey); },
+            [&] { store_.Write(kKey, "win", "0"); },
+            [&] { store_.Delete(kKey, "win"); },
+        };
+        for (const auto& call : calls) EXPECT_EQ(CauseOf(call, hive_), Cause::Locked);
+        EXPECT_EQ(ReadFileBytes(hive_), half);
+        WriteFileBytes(hive_, whole);
+    }
+    EXPECT_EQ(store_.Read(kKey, "win"), "1");
+    EXPECT_NO_THROW(store_.Write(kKey, "win", "0"));
+}
+
+// Where the lock file cannot be made (a folder the reader may not write), a read goes on
+// without it; a change cannot be made there anyway.
+TEST_F(RegistryTest, AReadWithoutALockFileReadsTheHive) {
+    store_.Write(kKey, "win", "1");
+    std::filesystem::remove(hive_.string() + ".lock");
+    const tivoran::testing::UnwritableFolder folder(hive_.parent_path());
+    if (!folder.Effective()) GTEST_SKIP() << "the folder still takes new files";
+    EXPECT_EQ(store_.Read(kKey, "win"), "1");
+    EXPECT_EQ(CauseOf([&] { store_.Write(kKey, "win", "0"); }, hive_), Cause::NotWritten);
+}
+
+TEST_F(RegistryTest, ErrorsTellWhetherTheHiveCouldNotBeReadOrNotBeWritten) {
+    WriteFileBytes(hive_, "not a registry file\n");
+    EXPECT_EQ(CauseOf([&] { store_.Read(kKey, "win"); }, hive_), Cause::Unreadable);
+    EXPECT_EQ(CauseOf([&] { store_.Write(kKey, "win", "1"); }, hive_), Cause::Unreadable);
+    std::filesystem::remove(hive_);
+    EXPECT_EQ(CauseOf([&] { store_.Write(kKey, "win", "a\nb"); }, hive_), Cause::NotWritten);
+}
+
 TEST_F(RegistryTest, LineBreaksAreRefusedRatherThanDamagingTheHive) {
     store_.Write(kKey, "lpx", "proxy");
     EXPECT_THROW(store_.Write(kKey, "lpx", "a\nb"), RegistryError);
@@ -436,6 +540,31 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
         EXPECT_EQ(mine.at("p0_" + std::to_string(i)), std::to_string(i * 7));
         EXPECT_EQ(theirs.at("p1_" + std::to_string(i)), std::to_string(i * 7));
     }
+}
+
+// quendle's several values come from one reading of each product key: a change made meanwhile
+// is not mixed in, and a hive found locked is not waited for again (after the lock has gone,
+// the same reader still gives the defaults).
+TEST(RegistryStrings, ReadsFromOneReadingComeFromTheSameHive) {
+    tivoran::testing::ScopedProfile profile;
+    WriteRegString("now", "0051");
+    WriteRegString("ldf", "0");
+    const RegStringReader first = ReadRegStringsFromOneReading();
+    EXPECT_EQ(first("K-PALLIMO", "NOW", "NON"), "0051");  // names without regard to case
+    WriteRegString("ldf", "1");
+    EXPECT_EQ(first("k-pallimo", "ldf", "1"), "0");
+    EXPECT_EQ(first("K-PALLIMO", "lpa", "none"), "none");
+    EXPECT_EQ(first("CARVELLE", "dir", "NoReg"), "NoReg");
+
+    const tivoran::testing::ScopedHiveLockWait wait(20ms);
+    const RegStringReader locked = ReadRegStringsFromOneReading();
+    {
+        const HeldHiveLock held(RegistryStore::DefaultHivePath());
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(locked("K-PALLIMO", "now", "NON"), "NON");
+    }
+    EXPECT_EQ(locked("K-PALLIMO", "ldf", "default"), "default");
+    EXPECT_EQ(ReadRegStringsFromOneReading()("K-PALLIMO", "ldf", "default"), "1");
 }
 
 TEST(RegistryStrings, ProgramsShareTheUsersHive) {

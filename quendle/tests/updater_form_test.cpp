@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/file_ops.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/tests/wait_until.h"
 #include "platform/registry.h"
 #include "quendle/update_download.h"
+#include "testing/hive_lock.h"
 #include "testing/servers/update_site.h"
 #include "testing/test_profile.h"
 #include "testing/title_bar_expectations.h"
@@ -173,6 +175,19 @@ TEST_F(UpdaterFormTest, UpToDateRunShowsItsTextsAndEnds) {
     EXPECT_TRUE(f.Button3->isDefault());
     f.Button3->click();
     EXPECT_EQ(starts, std::vector<std::string>{Program()});
+}
+
+// A program that keeps the hive locked (a sister that hangs): once the wait is over the run
+// reads it as it reads an unreadable hive, with the defaults; nothing hangs.
+TEST_F(UpdaterFormTest, AHeldHiveLockReadsAsAnUnreadableHive) {
+    const testing::ScopedHiveLockWait wait(std::chrono::milliseconds(20));
+    const testing::HeldHiveLock held(platform::RegistryStore::DefaultHivePath());
+    ASSERT_TRUE(held.Held());
+    TForm1& f = Create();
+    ASSERT_NE(f.run(), nullptr);
+    EXPECT_EQ(f.run()->installedVersion, 17);  // "now" read as missing: the table's default
+    EXPECT_EQ(f.run()->connection.ldf, 1);     // the stored "0" is not seen
+    EXPECT_TRUE(VisibleButtons(true, true, false, false));
 }
 
 TEST_F(UpdaterFormTest, FailedReplacementStartsNothingAtClose) {

@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QWindow>
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/process.h"
 #include "platform/qt/link_label.h"
 #include "platform/qt/tests/program_icon_match.h"
 #include "platform/registry.h"
+#include "testing/hive_lock.h"
 #include "testing/test_profile.h"
 #include "testing/title_bar_expectations.h"
 
@@ -143,6 +145,19 @@ TEST_F(SorrickNoticeForm, VersionFromNow) {
         EXPECT_EQ(Text(form.Label1), c.line);
         form.close();
     }
+}
+
+// A program that keeps the hive locked (a sister that hangs): once the wait is over the version
+// window reads it as an unreadable hive and shows the unknown version; nothing hangs.
+TEST_F(SorrickNoticeForm, VersionWindowBesideAHeldHiveLock) {
+    SetInstalledVersion("0051");
+    const testing::ScopedHiveLockWait wait(std::chrono::milliseconds(20));
+    const testing::HeldHiveLock held(platform::RegistryStore::DefaultHivePath());
+    ASSERT_TRUE(held.Held());
+    TForm1 form({"5"});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Text(form.Label1), "Tivoran Ver999.9");
+    form.close();
 }
 
 TEST_F(SorrickNoticeForm, VersionLinksOpenThePagesAndLookLikeLinks) {

@@ -11,7 +11,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "pallimo/check/record_layout.h"
@@ -22,12 +28,16 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/tray_icon.h"
 #include "platform/qt/tray_watch.h"
+#include "platform/registry.h"
+#include "testing/hive_lock.h"
 #include "testing/test_profile.h"
+#include "testing/write_failures.h"
 
 namespace tivoran {
 namespace {
 
 using platform::MessageBox;
+using window::RegistryAccess;
 using window::testing::FakeRegistry;
 using window::testing::FormTest;
 
@@ -104,6 +114,98 @@ TEST_F(FormTest, RegistryErrorIsShownAndEndsTheStart) {
     EXPECT_TRUE(form->TerminateRequested());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "hive cannot be written");
+}
+
+// The user's settings in the hive while a sister program rewrites it in place, under its lock,
+// as the start begins: the start waits for the whole hive, which is no first run, and only
+// counts itself.
+TEST_F(FormTest, AStartBesideAWriterThatRewritesTheHiveInPlaceKeepsTheSettings) {
+    const tivoran::testing::ScopedProfile profile;
+    const std::filesystem::path hive = platform::RegistryStore::DefaultHivePath();
+    const RegistryAccess hiveAccess = RegistryAccess::Platform();
+    // "win" last: a reader that does not wait finds the first half without it.
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"mod", "0"},    {"kid", "5"}, {"ldf", "0"}, {"now", "0051"},
+        {"new", "0051"}, {"cnt", "7"}, {"win", "1"}};
+    for (const auto& [name, value] : settings) hiveAccess.write(name, value);
+    const std::string whole = tivoran::testing::ReadFileBytes(hive);
+
+    std::promise<void> halfDone;
+    std::thread writer([&] {
+        bool half = false;
+        tivoran::testing::RewriteHiveInPlace(hive, whole, [&] {
+            half = true;
+            halfDone.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        if (!half) halfDone.set_value();  // the test fails below rather than waiting
+    });
+    halfDone.get_future().wait();
+    form = std::make_unique<TForm1>([&] {
+        auto env = Environment();
+        env.registry = hiveAccess;
+        return env;
+    }());
+    form->FormCreate();
+    writer.join();
+    EXPECT_FALSE(form->TerminateRequested());
+    EXPECT_TRUE(boxes.empty());
+    for (const auto& [name, value] : settings)
+        EXPECT_EQ(hiveAccess.Read(name, "missing"), name == "cnt" ? "8" : value) << name;
+    EXPECT_EQ(hiveAccess.Read("in1", "missing"), "missing");  // no first-run value
+}
+
+// A hive that cannot be read, whose lock another program keeps (here also half way through a
+// rewrite), or whose folder takes no files: the start says so in Japanese, naming the file and
+// what to do, and ends; nothing is written, the hive stays byte for byte.
+TEST_F(FormTest, AnUnusableHiveEndsTheStartWithItsBoxAndStaysAsItWas) {
+    const tivoran::testing::ScopedHiveLockWait wait(std::chrono::milliseconds(20));
+    enum Hold { kNone, kLock, kFolder };
+    struct Case {
+        const char* name;
+        std::string hive;
+        Hold hold;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"damaged", "not a registry file\n", kNone,
+         "このファイルを別の場所へ移動すると、Tivoranは初期設定で起動します。"},
+        {"locked", "REGEDIT4\n", kLock, "設定ファイルが他のプログラムに使用されています"},
+        {"locked with settings",
+         "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\QuillmossSoft\\K-PALLIMO]\n\"win\"=\"1\"\n",
+         kLock, "設定ファイルが他のプログラムに使用されています"},
+        // A first run whose values cannot be stored.
+        {"read-only folder", "REGEDIT4\n", kFolder, "設定ファイルに書き込めませんでした"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tivoran::testing::ScopedProfile profile;
+        const std::filesystem::path hive = platform::RegistryStore::DefaultHivePath();
+        tivoran::testing::WriteFileBytes(hive, c.hive);
+        std::optional<tivoran::testing::HeldHiveLock> held;
+        std::optional<tivoran::testing::UnwritableFolder> folder;
+        if (c.hold == kLock) held.emplace(hive);
+        if (c.hold == kFolder) {
+            folder.emplace(hive.parent_path());
+            if (!folder->Effective()) continue;  // the folder takes files all the same
+        }
+        boxes.clear();
+        form = std::make_unique<TForm1>([&] {
+            auto env = Environment();
+            env.registry = RegistryAccess::Platform();
+            return env;
+        }());
+        form->FormCreate();
+        EXPECT_TRUE(form->TerminateRequested());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Tivoran");
+        EXPECT_NE(boxes[0].text.find(hive.string()), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.says), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(threadsStarted, 0);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(tivoran::testing::ReadFileBytes(hive), c.hive);
+        form.reset();
+    }
 }
 
 TEST_F(FormTest, ResidentStartupArmsTheTimerAndWaitsForTheLoad) {

@@ -13,12 +13,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 
 #include "pallimo/window/check_sister.h"
 #include "pallimo/window/settings.h"
 #include "pallimo/window/tests/fake_registry.h"
 #include "platform/qt/message_box.h"
+#include "platform/registry.h"
 #include "testing/test_profile.h"
 
 namespace tivoran {
@@ -54,6 +56,7 @@ class OptionFormTest : public ::testing::Test {
         env.osLevel = osLevel;
         env.write = [this](const std::string& name, const std::string& value) {
             if (failWrites) throw std::runtime_error("hive cannot be written");
+            if (hiveError) throw *hiveError;
             writes.emplace_back(name, value);
         };
         env.setStartupEntry = [](bool) {};
@@ -119,6 +122,7 @@ class OptionFormTest : public ::testing::Test {
     FakeRegistry sisterRegistry;
     std::vector<std::pair<std::string, std::string>> writes;
     bool failWrites = false;
+    std::optional<platform::RegistryError> hiveError;
     std::vector<int> sisterTests;
     std::vector<std::pair<int, std::string>> launches;
     std::vector<bool> trayMenu;
@@ -403,6 +407,22 @@ TEST_F(OptionFormTest, AFailedSaveIsShownAndOkKeepsTheDialog) {
     EXPECT_EQ(boxes[0].text, "hive cannot be written");
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(dataWindowShown, 0);
+}
+
+// The registry's own error texts are English: the user is told in the program's words.
+TEST_F(OptionFormTest, ASaveThatFindsTheHiveLockedSaysSoInJapanese) {
+    TForm2& f = Open();
+    f.show();
+    f.CheckBoxes[2]->setChecked(true);
+    hiveError.emplace(platform::RegistryError::Cause::Locked, "/home/u/user.reg",
+                      "registry hive /home/u/user.reg: stays locked by another program");
+    f.Button1Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "設定ファイルが他のプログラムに使用されています\n/home/u/user.reg\n\n"
+              "そのプログラムを終了するか、しばらく待ってから、もう一度お試しください。");
+    EXPECT_EQ(boxes[0].caption, "Tivoran");
+    EXPECT_TRUE(f.isVisible());
 }
 
 }  // namespace
