@@ -49,6 +49,8 @@ class CheckHost {
     // Starts the updater for pallimo itself. When it cannot be started the user is told and
     // the answer is false: pallimo then stays, since it may end only for a running updater.
     virtual bool StartOwnUpdater() = 0;
+    // Without a message, a hive that cannot be read throws platform::RegistryError: the sister
+    // is then neither installed nor missing.
     virtual bool CheckSisterProgram(int sisterIndex, bool showMessage) = 0;
     // Asynchronous sound, fire and forget.
     virtual void PlaySound(const std::string& file) = 0;

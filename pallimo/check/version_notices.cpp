@@ -6,6 +6,7 @@
 #include "pallimo/check/shared_state.h"
 #include "pallimo/check/version_notice_texts.h"
 #include "platform/deliverable_settings.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 
 namespace tivoran {
@@ -48,11 +49,18 @@ bool Ending(const platform::WorkerThread& thread) {
 }
 
 // The sister's notice, or none when it already has this version (which is then never
-// announced).
-void OfferSister(const platform::WorkerThread& thread, CheckHost& host,
+// announced). False when the hive cannot be read: whether the sister is installed is not known,
+// so nothing is offered or stored, and the version comes again at the next check.
+bool OfferSister(const platform::WorkerThread& thread, CheckHost& host,
                  const VersionProgram& program, int version, bool secondServer,
                  const MainThreadStep& runOnMainThread) {
-    if (!host.CheckSisterProgram(program.sisterIndex, false)) {
+    bool installed = false;
+    try {
+        installed = host.CheckSisterProgram(program.sisterIndex, false);
+    } catch (const platform::RegistryError&) {
+        return false;
+    }
+    if (!installed) {
         OfferNewVersion(thread, false, program, version, secondServer, runOnMainThread);
     } else if (version > Shared().installedVersionSister[program.sisterIndex]) {
         const bool update = program.updaterArgument != nullptr;
@@ -60,6 +68,7 @@ void OfferSister(const platform::WorkerThread& thread, CheckHost& host,
     } else {
         WriteOfferedVersion(host, program, version);
     }
+    return true;
 }
 
 }  // namespace
@@ -86,7 +95,8 @@ bool RunNewVersionStep(const platform::WorkerThread& thread, const LatestInfoFie
             if (versionNoticeGiven || startCount <= program.startCountAbove || version <= offered)
                 continue;
             versionNoticeGiven = true;
-            OfferSister(thread, *host, program, version, secondServer, runOnMainThread);
+            if (!OfferSister(thread, *host, program, version, secondServer, runOnMainThread))
+                continue;
         }
         offered = version;
     }

@@ -639,11 +639,18 @@ bool TForm1::LaunchTarget(int kind, const std::string& parameter) {
     return plan && window::RunLaunchPlan(*plan);
 }
 
-// Once the program runs, the install test only chooses what to start or to tell.
+// A hive that cannot be read says nothing of a sister: the user who asked is told so, in place
+// of a wrong "not installed"; a caller without a message (the new-version step) gets the
+// RegistryError and offers nothing.
 bool TForm1::CheckSisterProgram(int sisterIndex, bool showMessage) {
-    return window::CheckSisterProgram(
-        sisterIndex, showMessage,
-        SisterServicesFor(*this, window::ReadOrDefault(env_.registry.read)));
+    try {
+        return window::CheckSisterProgram(sisterIndex, showMessage,
+                                          SisterServicesFor(*this, env_.registry.read));
+    } catch (const platform::RegistryError& e) {
+        if (!showMessage) throw;
+        MessageBox::Show(window::HiveFailureText(e), window::kProductName, MessageBox::Ok);
+        return false;
+    }
 }
 
 void TForm1::PlaySound(const std::string& file) {

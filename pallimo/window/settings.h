@@ -39,8 +39,8 @@ struct RegistryAccess {
     static RegistryAccess Platform();
 };
 
-// `read` for what only chooses what to start or to tell once the program runs: a hive that
-// cannot be read then gives the default, as a missing value does. Nothing read this way is
+// `read` for what only chooses what to start once the program runs (a launch's folder): a hive
+// that cannot be read then gives the default, as a missing value does. Nothing read this way is
 // stored.
 RegistryRead ReadOrDefault(RegistryRead read);
 

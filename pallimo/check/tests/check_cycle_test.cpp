@@ -964,6 +964,33 @@ TEST_F(CheckCycleTest, DownloadPageComesFromTheServerLatestInfoCameFrom) {
     }
 }
 
+// A hive that cannot be read leaves the install test without an answer: no "not installed"
+// offer, nothing stored, and the version is offered at the next check that can read it.
+TEST_F(CheckCycleTest, AnInstallTestThatFindsNoHiveOffersAndStoresNothing) {
+    testing::PublishDownloadPages(site);
+    host.boxAnswers = {BoxAnswer::Cancel};
+    Shared().startCount = 25;
+    Shared().offeredVersionSister[kCarvelle] = 21;
+    Shared().installedVersionSister[kCarvelle] = 21;
+    site.SetLatestInfoField(testing::kCarvelleVersion, 22);
+
+    host.sisterCheckFindsNoHive = true;
+    RunCycle();
+    EXPECT_EQ(host.CountOf("CheckSisterProgram"), 1);
+    EXPECT_EQ(host.CountOf("AskYesNoCancel"), 0);
+    EXPECT_EQ(host.CountOf("LaunchTarget"), 0);
+    EXPECT_EQ(host.CountOf("WriteRegString"), 0);
+    EXPECT_TRUE(host.Notices().empty());  // no result file is unreadable
+    EXPECT_EQ(Shared().offeredVersionSister[kCarvelle], 21);
+    EXPECT_EQ(EndSteps(), 1);
+
+    host.sisterCheckFindsNoHive = false;
+    RunCycle();
+    EXPECT_EQ(host.LastArgs("AskYesNoCancel"),
+              (Args{NewVersionNoticeText("Carvelle", 22, true), kNewVersionCaption}));
+    EXPECT_EQ(host.LastArgs("WriteRegString"), (Args{"new4", "0022"}));
+}
+
 TEST_F(CheckCycleTest, NoNoticeInTheStartUpLoadNorAfterAnEarlyEnd) {
     site.SetLatestInfoField(testing::kPallimoVersion, 52);
     Shared().initialLoad = true;

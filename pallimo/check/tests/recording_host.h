@@ -13,6 +13,7 @@
 
 #include "pallimo/check/check_host.h"
 #include "pallimo/check/shared_state.h"
+#include "platform/registry.h"
 
 namespace tivoran::testing {
 
@@ -29,6 +30,8 @@ class RecordingHost : public CheckHost {
     bool launchAnswer = true;
     // CheckSisterProgram's answer by SisterIndex (0 to 7, REZIVoruvo 7).
     std::array<bool, 8> sisterInstalled{true, true, true, true, true, true, true, true};
+    // The install test finds the hive unreadable (it throws, as the window's does).
+    bool sisterCheckFindsNoHive = false;
     // AskYesNoCancel's answers, one per box in order; No once they are used up.
     std::vector<BoxAnswer> boxAnswers;
     // WriteRegString throws (a registry that cannot be written).
@@ -115,6 +118,9 @@ class RecordingHost : public CheckHost {
     }
     bool CheckSisterProgram(int sisterIndex, bool showMessage) override {
         Record("CheckSisterProgram", {std::to_string(sisterIndex), Bool(showMessage)});
+        if (sisterCheckFindsNoHive)
+            throw platform::RegistryError(platform::RegistryError::Cause::Locked, "user.reg",
+                                          "registry hive user.reg: locked");
         return sisterIndex >= 0 && sisterIndex < static_cast<int>(sisterInstalled.size()) &&
                sisterInstalled[static_cast<std::size_t>(sisterIndex)];
     }

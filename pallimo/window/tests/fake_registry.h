@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "pallimo/window/settings.h"
+#include "platform/registry.h"
 
 namespace tivoran::window::testing {
 
 struct FakeRegistry {
     std::map<std::string, std::map<std::string, std::string>> sections;
     std::vector<std::pair<std::string, std::string>> writes;
+    // Reads fail as they do while another program holds the hive's lock.
+    bool locked = false;
 
     void Set(const std::string& name, const std::string& value,
              const std::string& section = kProductKey) {
@@ -29,6 +32,9 @@ struct FakeRegistry {
         RegistryAccess r;
         r.read = [this](const std::string& section, const std::string& name,
                         const std::string& def) {
+            if (locked)
+                throw platform::RegistryError(platform::RegistryError::Cause::Locked, "user.reg",
+                                              "registry hive user.reg: locked");
             auto s = sections.find(section);
             if (s == sections.end()) return def;
             auto v = s->second.find(name);

@@ -208,6 +208,25 @@ TEST_F(FormTest, AnUnusableHiveEndsTheStartWithItsBoxAndStaysAsItWas) {
     }
 }
 
+// Once the program runs, an install test that cannot read the hive tells the user who asked
+// why, in place of a wrong "not installed", and gives a caller without a message no answer.
+TEST_F(FormTest, AnInstallTestThatCannotReadTheHiveSaysSo) {
+    registry.Set("win", "1");
+    TForm1& f = Create();
+    ASSERT_FALSE(f.TerminateRequested());
+    boxes.clear();
+    registry.locked = true;
+    EXPECT_FALSE(f.CheckSisterProgram(4, true));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("設定ファイルが他のプログラムに使用されています"),
+              std::string::npos)
+        << boxes[0].text;
+    EXPECT_THROW(f.CheckSisterProgram(4, false), platform::RegistryError);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(launches.size(), 0u);
+    registry.locked = false;
+}
+
 TEST_F(FormTest, ResidentStartupArmsTheTimerAndWaitsForTheLoad) {
     registry.Set("win", "0");
     registry.Set("mod", "1");
