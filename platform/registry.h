@@ -8,7 +8,8 @@
 //   "win"="1"
 //
 // Every call reads the file anew (pallimo, quendle, sorrick and the sister programs share it),
-// under the lock file "<hive>.lock" taken shared, so that a writer that rewrites the hive in
+// under the lock file "<hive>.lock" (beside the file a link leads to) taken shared wherever it
+// can be opened, so that a writer that rewrites the hive in
 // place under that lock is never seen half done; every change is written to a temporary file
 // and renamed over the hive under the same lock taken exclusively, so two processes that write
 // at once lose nothing. Waiting for the lock is bounded: a program that holds it for longer

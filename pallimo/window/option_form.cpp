@@ -542,13 +542,13 @@ void TForm2::reject() {
 
 void TForm2::closeEvent(QCloseEvent* event) {
     if (!closingByButton_) {
-        // Closed by the window manager (Alt+F4): not while the version dialog holds it disabled,
-        // and otherwise キャンセル itself. Its close, asked for inside this one, is this one.
+        // Closed by the window manager (Alt+F4): as キャンセル, so control goes back where it
+        // came from. Not while the version dialog holds it disabled.
         if (!isEnabled()) {
             event->ignore();
             return;
         }
-        Button2Click();
+        GiveBack();
     }
     // Closed is gone, also before the deferred free: the next opening makes a new dialog.
     if (Form2 == this) Form2 = nullptr;
